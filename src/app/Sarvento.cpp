@@ -1,0 +1,52 @@
+// The program entry: the application object titled "Sarvento", the four forms in order, and the
+// message loop until the main window has closed.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QStandardPaths>
+
+#include "app/application.h"
+#include "app/main.h"
+#include "platform/trace.h"
+#include "platform/x11.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // The title the error boxes carry. Not set as the display name too: Qt would append it to every
+  // window title on X11 ("Sarvento - Clipboard Display — Sarvento").
+  QCoreApplication::setApplicationName(QStringLiteral("Sarvento"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("sarvento"));
+  if (QFile::exists(QStringLiteral(":/sarvento.svg"))) {
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/sarvento.svg")));
+  }
+  // The program ends when the main window has closed and saved, not when some dialog was the last
+  // window on the screen (the first-run About dialog is, before the main window shows).
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const QString settingsDirectory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  QDir().mkpath(settingsDirectory);
+  sarvento::CreateForms(std::filesystem::path(QFile::encodeName(settingsDirectory).toStdString()),
+                        QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+
+  bool closed = false;
+  QObject::connect(sarvento::FormBases, &sarvento::TFormBases::Closed, &app, [&closed] {
+    closed = true;
+    QCoreApplication::quit();
+  });
+  // Logging off, SIGTERM and SIGINT close the window as its Close command does, so the settings are
+  // saved.
+  sarvento::OnSessionEnd([] {
+    if (sarvento::FormBases != nullptr) {
+      sarvento::FormBases->close();
+    }
+  });
+
+  SARVENTO_TRACE_FIRST_PAINT(sarvento::FormBases);
+  SARVENTO_TRACE_EVENT_LOOP();
+  sarvento::FormBases->show();
+  // A close during the first-run About dialog (a signal, say) came before the loop could see it.
+  const int result = closed ? 0 : QApplication::exec();
+  sarvento::DestroyForms();
+  return result;
+}

@@ -1,0 +1,94 @@
+#include "app/history.h"
+
+#include <QKeyEvent>
+#include <QString>
+#include <utility>
+
+namespace sarvento {
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+
+int storedPictures = 0;
+
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string ListItemCaption(std::string_view text, std::size_t columns) {
+  // Looks no further than the caption needs: a huge text costs what its first line shows.
+  std::size_t end = 0;
+  std::size_t count = 0;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
+    if (!IsContinuationByte(text[end])) {
+      if (count == columns) {
+        break;
+      }
+      ++count;
+    }
+    ++end;
+  }
+  std::string caption(text.substr(0, end));
+  if (end < text.size()) {
+    caption += kEllipsis;
+  }
+  return caption;
+}
+
+THistoryItem::THistoryItem(std::string text) : QListWidgetItem(nullptr, kType), text_(std::move(text)) {
+  setText(QString::fromUtf8(ListItemCaption(text_)));
+}
+
+THistoryItem::~THistoryItem() {
+  SetPicture(nullptr);
+}
+
+void THistoryItem::SetPicture(std::unique_ptr<TPicture> picture) {
+  storedPictures += (picture != nullptr) - (picture_ != nullptr);
+  picture_ = std::move(picture);
+}
+
+int THistoryItem::StoredPictureCount() {
+  return storedPictures;
+}
+
+THistoryList::THistoryList(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+  // A click, also on the entry already selected, counts as the user's selection.
+  connect(this, &QAbstractItemView::clicked, this, &THistoryList::Click);
+}
+
+int THistoryList::ItemIndex() const {
+  const QList<QListWidgetItem*> selected = selectedItems();
+  return selected.isEmpty() ? -1 : row(selected.first());
+}
+
+void THistoryList::SetItemIndex(int index) {
+  if (index < 0 || index >= count()) {
+    clearSelection();
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    return;
+  }
+  setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+  scrollToItem(item(index));
+}
+
+THistoryItem* THistoryList::Entry(int index) const {
+  QListWidgetItem* entry = item(index);
+  return entry != nullptr && entry->type() == THistoryItem::kType ? static_cast<THistoryItem*>(entry)
+                                                                  : nullptr;
+}
+
+void THistoryList::keyPressEvent(QKeyEvent* event) {
+  const int before = ItemIndex();
+  QListWidget::keyPressEvent(event);
+  if (ItemIndex() != before) {
+    emit Click();
+  }
+}
+
+}  // namespace sarvento

@@ -1,0 +1,231 @@
+// The main window: a small tool window that shows the clipboard's text or picture, converts the numbers
+// in the text between bases, keeps a history of what passed through the clipboard, and offers every
+// command in one popup menu.
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/inifile.h"
+#include "platform/viewerchain.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+
+namespace sarvento {
+
+class TImage;
+class TLabel;
+class TMemo;
+class TScrollBox;
+class THistoryItem;
+class THistoryList;
+
+// A window message as its handler receives it.
+struct TMessage {
+  UINT Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  LRESULT Result;
+};
+
+class TFormBases : public QWidget, public TMessageTarget {
+  Q_OBJECT
+
+ public:
+  // Builds the window and runs its start-up sequence, reading the settings file named after
+  // executablePath in settingsDirectory.
+  TFormBases(std::filesystem::path settingsDirectory, std::string executablePath, QWidget* parent = nullptr);
+  ~TFormBases() override;
+
+  // Controls.
+  TScrollBox* ScrollBox1;
+  TLabel* Label1;
+  TImage* Image1;
+  TMemo* Memo1;
+  THistoryList* ListBox1;
+  QFont FontDialog1;  // the font dialog's preset
+  QMenu* PopupMenu1;
+
+  // Popup entries, in menu order. Submenus are QMenus; their entries are the menus' menuAction().
+  QAction* AlwaysonTop1;
+  QAction* NoTitleBar1;
+  QAction* N4;
+  QAction* UpdateWhenClipboardChanges1;
+  QAction* N1;
+  QAction* ConvertEntireSelection1;
+  QAction* BaseConversion1;
+  QAction* BaseSelection1;
+  QMenu* CurrencyConversion1Menu;
+  QAction* CurrencyConversion1;
+  QAction* CurrencyConversionEntry;  // the entry without name or caption
+  QAction* CurrencyConfiguration1;
+  QAction* N2;
+  QAction* ChangeFont1;
+  QMenu* ScrollingClipboardHistory1Menu;
+  QAction* ScrollingClipboardHistory1;
+  QAction* Active1;
+  QAction* ViewasText2;
+  QAction* ViewasList1;
+  QAction* ShowFullListIteminToolTip1;
+  QAction* ForceSelectedListItemOntoClipboard1;
+  QMenu* MaxItemsKeptinHistory51Menu;
+  QAction* MaxItemsKeptinHistory51;
+  QActionGroup* MaxItemsGroup;
+  QAction* N31;
+  QAction* N51;
+  QAction* N101;
+  QAction* N251;
+  QAction* N501;
+  QAction* N1001;
+  QAction* StoreGraphicsinListItems1;
+  QAction* IncludeDateTime1;
+  QAction* ClearHistory1;
+  QAction* N5;
+  QAction* AutoselectViewType1;
+  QAction* ViewasText1;
+  QAction* ViewasBitmapGraphic1;
+  QAction* ViewasVectorGraphic1;
+  QAction* StretchtoFit1;
+  QAction* N3;
+  QAction* AboutSarvento1;
+  QAction* Close1;
+
+  // The history hint: the text of the entry appended or selected last; the list's tooltip shows it.
+  std::string HistoryHint;
+
+  // The window's handle in the clipboard viewer chain.
+  HWND Handle() const { return handle_; }
+  // Whether the next clipboard-change notification is to be ignored (set by the recall).
+  bool SkipClipboardUpdate() const { return FSkipClipboardUpdate; }
+
+  int GetRadioFromBase(std::int32_t base) const;
+  std::int32_t GetBaseFromRadio(int index) const;
+
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void WMDrawClipboard(TMessage& message);
+  void WMChangeCBChain(TMessage& message);
+
+  // The settings save. Throws EIniFileException when a write fails; the writes before it stand.
+  void FormClose();
+
+ signals:
+  // The window has closed (its settings are saved): the program ends.
+  void Closed();
+
+ public slots:
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void AlwaysonTop1Click();
+  void NoTitleBar1Click();
+  void ChangeFont1Click();
+  void Close1Click();
+  void AboutSarvento1Click();
+  void BaseConversion1Click();
+  void ConvertEntireSelection1Click();
+  void PopupMenu1Popup();
+  void Label1Click();
+  void BaseSelection1Click();
+  void UpdateWhenClipboardChanges1Click();
+  void CheckForUpdateWhenClipboardChanges();
+  void CheckAutoselectView();
+  void CheckStretchToFit();
+  void IncludeDateTime1Click();
+  void StretchtoFit1Click();
+  void AutoselectViewType1Click();
+  void ViewasText1Click();
+  void ViewasBitmapGraphic1Click();
+  void ViewasVectorGraphic1Click();
+  void CheckHistoryView();
+  void Active1Click();
+  void ViewasText2Click();
+  void ShowFullListIteminToolTip1Click();
+  void ForceSelectedListItemOntoClipboard1Click();
+  void StoreGraphicsinListItems1Click();
+  void MaxItemsInListClick(QAction* Sender);
+  void ClearHistory1Click();
+  void ListBox1Click();
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  // What the display label shows, as a function of its inputs. The clipboard's content enters as the
+  // number of changes seen so far; without conversion the other inputs do not matter.
+  struct DisplayKey {
+    std::uint64_t clipboardChange = 0;
+    bool baseConversion = false;
+    bool convertEntireSelection = false;
+    std::int32_t baseFrom = 0;
+    std::int32_t baseTo = 0;
+    bool operator==(const DisplayKey&) const = default;
+  };
+
+  void CreateControls();
+  void CreateMenu();
+  void RunStartup();
+  DisplayKey CurrentDisplayKey(bool baseConversion) const;
+  void ApplyWindowFlags();
+  void ApplyHistoryFonts();
+  void UpdateHistoryToolTip();
+  void SetMaxItemsCaption();
+  THistoryItem* AppendHistoryEntry(std::string text);
+  void Bind(QAction* action, void (TFormBases::*handler)());
+  int LabelPointSize() const;
+  void SelectViewCommand(QAction* chosen);
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def);
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def);
+  bool ReadBool(std::string_view section, std::string_view key, bool def);
+  bool Loaded(std::string_view key) const;
+
+  std::filesystem::path settingsDirectory_;
+  std::string executablePath_;
+  HWND handle_ = 0;
+  bool FSkipClipboardUpdate = false;
+  bool shown_ = false;
+  // Keys read from the settings file during start-up: only those are written back at close.
+  std::set<std::string, std::less<>> loadedKeys_;
+
+  // Clipboard changes seen (change signal and viewer notifications); identifies the content.
+  std::uint64_t clipboardChanges_ = 0;
+  // The inputs of what the label shows now, when it shows a refresh's result.
+  std::optional<DisplayKey> labelKey_;
+  // The text the capture read, for the refresh that follows it within the same change.
+  std::optional<std::string> capturedText_;
+  std::uint64_t capturedTextChange_ = 0;
+};
+
+// Test seam: called with each settings key right after the start-up has read it; a hook that throws
+// stands for a start-up that fails part-way.
+using SettingsReadHook = std::function<void(std::string_view key)>;
+void SetSettingsReadHook(SettingsReadHook hook);
+
+// Removes the oldest entry of the main window's history list with its stored picture. Throws
+// std::out_of_range when the list is empty.
+void DeleteOldestHistoryItem();
+
+// Unit variables.
+extern TFormBases* FormBases;
+extern std::int32_t BaseFrom;
+extern std::int32_t BaseTo;
+extern std::int32_t MaxListItems;
+extern std::unique_ptr<TIniFile> IniFile;
+extern bool FirstRun;
+extern HWND NextViewer;
+
+}  // namespace sarvento

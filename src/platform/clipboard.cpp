@@ -1,0 +1,231 @@
+#include "platform/clipboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QPointer>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/picture.h"
+
+namespace sarvento {
+
+namespace {
+
+constexpr QLatin1String kTextPlain("text/plain");
+constexpr QLatin1String kTextPlainUtf8("text/plain;charset=utf-8");
+
+// The MIME type without blanks, in lower case: "text/plain; charset=UTF-8" -> "text/plain;charset=utf-8".
+QString NormalisedType(const QString& type) {
+  QString normal = type.toLower();
+  normal.remove(QLatin1Char(' '));
+  return normal;
+}
+
+bool IsTextType(const QString& type) {
+  const QString normal = NormalisedType(type);
+  // X11's string targets; Qt reports them as text/plain, but a backend may pass them through.
+  return normal == kTextPlain || normal.startsWith(QLatin1String("text/plain;")) ||
+         type == QLatin1String("UTF8_STRING") || type == QLatin1String("STRING") ||
+         type == QLatin1String("TEXT");
+}
+
+std::string UpToFirstNul(const QByteArray& bytes) {
+  const void* nul = std::memchr(bytes.constData(), '\0', static_cast<std::size_t>(bytes.size()));
+  const std::size_t length = nul != nullptr
+                                 ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.constData())
+                                 : static_cast<std::size_t>(bytes.size());
+  return std::string(bytes.constData(), length);
+}
+
+// The clipboard's text as UTF-8 bytes, taken as they came wherever the offered type allows it: no
+// detour through QString (which costs a conversion of the whole text and replaces invalid bytes).
+// Each type is transferred at most once.
+QByteArray TextBytes(const QMimeData& data) {
+  QString utf8Type;
+  QString charsetType;
+  bool plain = false;
+  for (const QString& type : data.formats()) {
+    const QString normal = NormalisedType(type);
+    if (normal == kTextPlainUtf8) {
+      utf8Type = type;
+    } else if (normal == kTextPlain) {
+      plain = true;
+    } else if (charsetType.isEmpty() && normal.startsWith(QLatin1String("text/plain;charset="))) {
+      charsetType = type;
+    }
+  }
+  if (!utf8Type.isEmpty()) {
+    return data.data(utf8Type);
+  }
+  if (plain) {
+    // In-process the bytes come as they were set. Qt's X11 clipboard hands over its UTF8_STRING and
+    // STRING targets only through QString: invalid UTF-8 then arrives replaced, and there is no way
+    // round that here (asking for UTF8_STRING by name transfers the whole text and drops it).
+    return data.data(kTextPlain);
+  }
+  if (!charsetType.isEmpty()) {
+    const QString charset = NormalisedType(charsetType).mid(int(qstrlen("text/plain;charset=")));
+    QStringDecoder decoder(charset.toLatin1().constData());
+    if (decoder.isValid()) {
+      const QString text = decoder.decode(data.data(charsetType));
+      if (!decoder.hasError()) {
+        return text.toUtf8();
+      }
+    }
+  }
+  return {};
+}
+
+QByteArray EncodedPng(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !QImageWriter(&buffer, "png").write(image)) {
+    return {};
+  }
+  return bytes;
+}
+
+// A bitmap offered on the clipboard. Every conversion happens only when a reader asks for it: the
+// write itself costs nothing, however large the picture. It offers PNG (the bitmap's own bytes when it
+// was PNG), the bitmap's own encoded type, and Qt's image type, from which Qt's platform clipboard
+// offers every other type it can write.
+class BitmapMimeData : public QMimeData {
+ public:
+  explicit BitmapMimeData(const TBitmap& bitmap) : bitmap_(bitmap) {
+    bitmap_.ReleaseDecoded();  // shares the encoded bytes; pixels only when a reader wants them
+    formats_ << QString::fromLatin1(kPngMimeType);
+    const QString own = bitmap_.MimeType();
+    if (!own.isEmpty() && own != QLatin1String(kPngMimeType)) {
+      formats_ << own;
+    }
+    formats_ << QString::fromLatin1(kQtImageMimeType);
+  }
+
+  QStringList formats() const override { return formats_; }
+  bool hasFormat(const QString& mimeType) const override { return formats_.contains(mimeType); }
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+    try {
+      if (mimeType == QLatin1String(kQtImageMimeType)) {
+        return bitmap_.Image();
+      }
+      if (mimeType == QLatin1String(kPngMimeType) && bitmap_.MimeType() != QLatin1String(kPngMimeType)) {
+        if (png_.isEmpty()) {
+          png_ = EncodedPng(bitmap_.Image());
+        }
+        return png_;
+      }
+      if (formats_.contains(mimeType)) {
+        return bitmap_.Encoded();
+      }
+    } catch (const EInvalidGraphic&) {
+      return {};
+    }
+    return QMimeData::retrieveData(mimeType, type);
+  }
+
+ private:
+  TBitmap bitmap_;
+  QStringList formats_;
+  mutable QByteArray png_;
+};
+
+class QtClipboard final : public TClipboard {
+ public:
+  QtClipboard(QClipboard* clipboard, QObject* parent) : TClipboard(parent), clipboard_(clipboard) {
+    // dataChanged is the clipboard mode's change only, not the selection's.
+    connect(clipboard_, &QClipboard::dataChanged, this, &TClipboard::Changed);
+  }
+
+  bool HasFormat(TClipboardFormat format) const override {
+    const QStringList formats = Formats();
+    switch (format) {
+      case CF_TEXT:
+        return std::any_of(formats.begin(), formats.end(), IsTextType);
+      case CF_BITMAP:
+        return !PreferredRasterMimeType(formats).isEmpty();
+      case CF_METAFILEPICT:
+      case CF_ENHMETAFILE:
+        return formats.contains(QLatin1String(kSvgMimeType), Qt::CaseInsensitive);
+    }
+    return false;
+  }
+
+  QStringList Formats() const override {
+    const QMimeData* data = MimeData();
+    return data != nullptr ? data->formats() : QStringList();
+  }
+
+  QByteArray Data(const QString& mimeType) const override {
+    const QMimeData* data = MimeData();
+    if (data == nullptr) {
+      return {};
+    }
+    if (mimeType == QLatin1String(kQtImageMimeType)) {
+      // Qt's in-process image has no bytes of its own; it is handed over as PNG.
+      return data->hasImage() ? EncodedPng(qvariant_cast<QImage>(data->imageData())) : QByteArray();
+    }
+    return data->data(mimeType);
+  }
+
+  std::string AsText() const override {
+    const QMimeData* data = MimeData();
+    return data != nullptr ? UpToFirstNul(TextBytes(*data)) : std::string();
+  }
+
+  void SetAsText(std::string_view text) override {
+    // The text ends at its first NUL, as the text format carries it.
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) {
+      text = text.substr(0, nul);
+    }
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    auto* data = new QMimeData;
+    data->setData(kTextPlain, bytes);
+    data->setData(kTextPlainUtf8, bytes);  // the same bytes, shared
+    clipboard_->setMimeData(data, QClipboard::Clipboard);
+  }
+
+  void Assign(const TBitmap& bitmap) override {
+    clipboard_->setMimeData(bitmap.Empty() ? new QMimeData : new BitmapMimeData(bitmap),
+                            QClipboard::Clipboard);
+  }
+
+  void Assign(const TMetafile& metafile) override {
+    auto* data = new QMimeData;
+    if (!metafile.Empty()) {
+      data->setData(QLatin1String(kSvgMimeType), metafile.Data());
+    }
+    clipboard_->setMimeData(data, QClipboard::Clipboard);
+  }
+
+ private:
+  const QMimeData* MimeData() const { return clipboard_->mimeData(QClipboard::Clipboard); }
+
+  QClipboard* clipboard_;
+};
+
+}  // namespace
+
+TClipboard& Clipboard() {
+  // Parented to the application, so it goes before the application's clipboard does; made again if a
+  // later application asks for it.
+  static QPointer<QtClipboard> instance;
+  if (instance.isNull()) {
+    if (qGuiApp == nullptr) {
+      throw std::logic_error("The clipboard needs a QGuiApplication");
+    }
+    instance = new QtClipboard(QGuiApplication::clipboard(), qGuiApp);
+  }
+  return *instance;
+}
+
+}  // namespace sarvento

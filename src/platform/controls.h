@@ -1,0 +1,151 @@
+// Display controls with the behaviour the program relies on: a scroll box whose children are placed
+// by their alignment, a plain-text label that stays fast for texts of hundreds of megabytes, and an
+// image control for bitmaps and vector pictures.
+#pragma once
+
+#include <QScrollArea>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/picture.h"
+
+namespace sarvento {
+
+enum class TAlign { alNone, alClient };
+
+// A scroll box. Its children (made with Content() as parent) are placed by their alignment: alClient
+// fills the visible area; alNone keeps its own place and size (a TLabel or TImage that sizes itself
+// takes its size hint), and the box scrolls when such a child is larger than the visible area. Only
+// shown alNone children set the scroll range; an alClient child stays over the visible area while
+// the content scrolls beneath it. Later children lie above earlier ones. Both scroll bars track.
+class TScrollBox : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TScrollBox(QWidget* parent = nullptr);
+
+  // The parent for the box's children.
+  QWidget* Content() const;
+  void SetAlign(QWidget* child, TAlign align);
+  TAlign Align(const QWidget* child) const;
+  // Places the children again (after a child's size, alignment or visibility changed). Runs on its
+  // own when the visible area is resized and when a child is shown, hidden, moved, resized or its
+  // size hint changes.
+  void Relayout();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void LayoutOnce();
+  void PlaceClientChildren();
+
+  QWidget* content_;
+  bool inRelayout_ = false;
+  bool relayoutAgain_ = false;
+};
+
+// A read-only, plain-text label. Never interprets markup. It keeps the text as UTF-8, indexes its lines
+// once per caption change and paints only the lines in view, so a caption of 100 MiB costs one linear
+// pass, not a layout of the whole text. Tabs expand to 8 columns.
+class TLabel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TLabel(QWidget* parent = nullptr);
+  ~TLabel() override;
+
+  // Takes the text over without copying it: pass an rvalue for big captions.
+  void SetCaption(std::string caption);
+  void SetCaption(std::string_view caption) { SetCaption(std::string(caption)); }
+  // A string literal would match both overloads above.
+  void SetCaption(const char* caption) { SetCaption(std::string(caption)); }
+  const std::string& Caption() const;
+
+  // AutoSize on: the label takes the size of its text (clamped to what a widget may be; lines stay
+  // reachable by scrolling even then). Off: it keeps the size it is given.
+  void SetAutoSize(bool autoSize);
+  bool AutoSize() const;
+
+  QSize sizeHint() const override;
+
+  // The text's measure: lines (line breaks are LF, CR LF and a lone CR; a text ending in a break has
+  // an empty last line), the longest line in columns (a code point is one column, a tab runs to the
+  // next multiple of 8), and the cell of one column and one line in pixels.
+  qint64 LineCount() const;
+  qint64 LongestLineColumns() const;
+  qreal CharWidth() const;
+  int LineHeight() const;
+  // Blank pixels left and right of the text.
+  static constexpr int kMargin = 2;
+
+  // What a paint of `rect` draws when `visible` is the part of the label in view: lines
+  // [firstLine, endLine) and columns [firstColumn, endColumn), with line l's top at
+  // originY + l * LineHeight() and column c's left at originX + c * CharWidth(). A text taller or
+  // wider than a widget may be is mapped onto the label proportionally to the scroll position, so
+  // the first line shows at the top and the last at the bottom of the scroll range.
+  struct TTextWindow {
+    qint64 firstLine = 0;
+    qint64 endLine = 0;
+    qint64 firstColumn = 0;
+    qint64 endColumn = 0;
+    double originY = 0;
+    double originX = 0;
+  };
+  TTextWindow TextWindow(const QRect& rect, const QRect& visible) const;
+  // The text painted for columns [firstColumn, endColumn) of a line, tabs expanded to blanks; empty
+  // past the line's end or for a line that does not exist.
+  QString LineText(qint64 line, qint64 firstColumn, qint64 endColumn) const;
+
+ signals:
+  void Click();  // a left-button press and release on the label
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void TextChanged();
+  void WatchParent();
+
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+// Shows a TPicture: at its own size (AutoSize), or scaled to the control without keeping proportions
+// (Stretch), or at its own size at the top left.
+class TImage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TImage(QWidget* parent = nullptr);
+
+  TPicture& Picture();
+  const TPicture& Picture() const;
+  // Call after changing Picture() so the control resizes (AutoSize) and repaints.
+  void PictureChanged();
+
+  void SetStretch(bool stretch);
+  bool Stretch() const { return stretch_; }
+  void SetAutoSize(bool autoSize);
+  bool AutoSize() const { return autoSize_; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TPicture picture_;
+  bool stretch_ = false;
+  bool autoSize_ = true;
+};
+
+}  // namespace sarvento

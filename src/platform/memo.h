@@ -1,0 +1,42 @@
+// The history log's control: a multi-line plain-text log that text is appended to.
+//
+// It shares the label's approach (UTF-8 kept as it came, a line index built as text arrives, only the
+// lines in view painted), so a log of many captures of many megabytes stays instant to append to and
+// to scroll, and costs little more than its bytes. Long lines are shown with a horizontal scroll bar.
+// The log can be read and scrolled; it is not editable.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sarvento {
+
+class TMemo : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TMemo(QWidget* parent = nullptr);
+  ~TMemo() override;
+
+  // Adds text at the end as a line of its own (a text with line breaks spans several lines).
+  void Add(std::string_view text);
+  void Clear();
+  // The whole log as UTF-8, each line ended by "\n".
+  const std::string& Text() const;
+  // Number of lines (each Add adds at least one).
+  std::size_t LineCount() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace sarvento

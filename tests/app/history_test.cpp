@@ -1,0 +1,90 @@
+// The history list's pieces on their own: the one-line row caption, the entry's ownership of its
+// picture, and the list's telling the user's selections from the program's.
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/history.h"
+
+namespace sarvento {
+namespace {
+
+struct CaptionCase {
+  std::string text;
+  std::size_t columns;
+  std::string caption;
+};
+
+TEST(ListItemCaptionTest, ShowsTheFirstLineCutToItsColumns) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const CaptionCase cases[] = {
+      {"", 5, ""},
+      {"short", 5, "short"},
+      {"longer", 5, "longe" + ellipsis},
+      {"one\ntwo", 10, "one" + ellipsis},
+      {"one\r\ntwo", 10, "one" + ellipsis},
+      {"one\rtwo", 10, "one" + ellipsis},
+      {"\nsecond", 10, ellipsis},
+      {"line\n", 10, "line" + ellipsis},
+      // Five characters of two bytes each: cut between characters, never inside one.
+      {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6", 3, "\xC3\xA4\xC3\xB6\xC3\xBC" + ellipsis},
+      {"\xC3\xA4\xC3\xB6\xC3\xBC", 3, "\xC3\xA4\xC3\xB6\xC3\xBC"},
+      {"\xF0\x9F\x98\x80x", 1, "\xF0\x9F\x98\x80" + ellipsis},
+      {"<b>x</b>", 20, "<b>x</b>"},
+  };
+  for (const CaptionCase& c : cases) {
+    EXPECT_EQ(ListItemCaption(c.text, c.columns), c.caption) << c.text;
+  }
+}
+
+TEST(ListItemCaptionTest, HugeTextCostsOnlyItsFirstLine) {
+  std::string text(50 * 1024 * 1024, 'x');
+  const std::string caption = ListItemCaption(text);
+  EXPECT_EQ(caption, std::string(kListItemColumns, 'x') + "\xE2\x80\xA6");
+}
+
+TEST(HistoryItemTest, OwnsItsTextAndReleasesItsPicture) {
+  const int before = THistoryItem::StoredPictureCount();
+  {
+    THistoryItem item("first\nsecond");
+    EXPECT_EQ(item.Text(), "first\nsecond");
+    EXPECT_EQ(item.text(), QStringLiteral("first…"));
+    item.SetPicture(std::make_unique<TPicture>());
+    EXPECT_EQ(THistoryItem::StoredPictureCount(), before + 1);
+    item.SetPicture(std::make_unique<TPicture>());
+    EXPECT_EQ(THistoryItem::StoredPictureCount(), before + 1);
+  }
+  EXPECT_EQ(THistoryItem::StoredPictureCount(), before);
+  THistoryList list;
+  list.addItem(new THistoryItem("a"));
+  list.Entry(0)->SetPicture(std::make_unique<TPicture>());
+  list.clear();
+  EXPECT_EQ(THistoryItem::StoredPictureCount(), before);
+}
+
+TEST(HistoryListTest, ClicksOnlyForTheUsersSelections) {
+  THistoryList list;
+  list.resize(200, 200);
+  for (const char* text : {"a", "b", "c"}) {
+    list.addItem(new THistoryItem(text));
+  }
+  list.show();
+  QSignalSpy clicks(&list, &THistoryList::Click);
+  list.SetItemIndex(2);
+  list.setCurrentRow(1);
+  EXPECT_EQ(clicks.count(), 0);
+  EXPECT_EQ(list.ItemIndex(), 1);
+  QTest::keyClick(&list, Qt::Key_Up);
+  EXPECT_EQ(clicks.count(), 1);
+  EXPECT_EQ(list.ItemIndex(), 0);
+  QTest::keyClick(&list, Qt::Key_Up);
+  EXPECT_EQ(clicks.count(), 1);
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(0)).center());
+  EXPECT_EQ(clicks.count(), 2);
+  list.SetItemIndex(-1);
+  EXPECT_EQ(list.ItemIndex(), -1);
+  EXPECT_EQ(clicks.count(), 2);
+}
+
+}  // namespace
+}  // namespace sarvento

@@ -1,0 +1,371 @@
+// The capture and the history panel: what each clipboard content adds and shows, forced views, the
+// trim with the release of stored pictures, and the view and history commands.
+#include <QRegularExpression>
+
+#include "main_fixture.h"
+#include "platform/picture.h"
+
+namespace sarvento::testing {
+namespace {
+
+const QRegularExpression kStamp(QStringLiteral("^\\[[^\\]]+\\] "));
+
+class CaptureTest : public AppTest {
+ protected:
+  void StartWith(std::string_view general = "") {
+    // The test's own lines come first: of two equal keys the first counts.
+    WriteSettings("[General]\n" + std::string(general) + "FontName=A\nIncludeDateTime=0\n");
+    Start();
+  }
+  const TPicture* StoredPicture(int index) const { return Form().ListBox1->Entry(index)->Picture(); }
+};
+
+TEST_F(CaptureTest, TextGoesToLabelLogListAndHint) {
+  StartWith();
+  PutText("hello");
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"hello"});
+  EXPECT_EQ(Entries(), std::vector<std::string>{"hello"});
+  EXPECT_EQ(StoredPicture(0), nullptr);
+  EXPECT_EQ(Form().HistoryHint, "hello");
+  EXPECT_EQ(Form().ListBox1->ItemIndex(), 0);
+  EXPECT_EQ(Caption(), "hello");
+  EXPECT_TRUE(LabelShown());
+  EXPECT_FALSE(ImageShown());
+}
+
+TEST_F(CaptureTest, PicturesGoToTheImageWithTheirMarkerAndAStoredCopy) {
+  struct Case {
+    const char* type;
+    QByteArray bytes;
+    const char* marker;
+    TPicture::Kind kind;
+  };
+  const Case cases[] = {
+      {"image/png", PngBytes(4, 3), "(bitmap)", TPicture::Kind::Bitmap},
+      {"image/svg+xml", SvgBytes(4, 3), "(metafile)", TPicture::Kind::Metafile},
+  };
+  StartWith();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marker);
+    PutOnClipboard({{c.type, c.bytes}});
+    EXPECT_EQ(LogLines().back(), c.marker);
+    EXPECT_EQ(Entries().back(), c.marker);
+    EXPECT_EQ(Form().HistoryHint, c.marker);
+    const int newest = Form().ListBox1->count() - 1;
+    EXPECT_EQ(Form().ListBox1->ItemIndex(), newest);
+    ASSERT_NE(StoredPicture(newest), nullptr);
+    EXPECT_EQ(StoredPicture(newest)->GraphicKind(), c.kind);
+    EXPECT_EQ(StoredPicture(newest)->Size(), QSize(4, 3));
+    EXPECT_EQ(Form().Image1->Picture().GraphicKind(), c.kind);
+    EXPECT_TRUE(ImageShown());
+    EXPECT_FALSE(LabelShown());
+  }
+  // The stored copies are independent of what the image shows later.
+  PutOnClipboard({{"image/png", PngBytes(9, 9)}});
+  EXPECT_EQ(StoredPicture(0)->Size(), QSize(4, 3));
+}
+
+TEST_F(CaptureTest, TextAndPictureTogetherGiveTwoItemsTextFirst) {
+  StartWith("IncludeDateTime=1\n");
+  PutOnClipboard({{"text/plain", "words"}, {"image/png", PngBytes(2, 2)}, {"image/svg+xml", SvgBytes(2, 2)}});
+  const std::vector<std::string> log = LogLines();
+  ASSERT_EQ(log.size(), 2u);
+  const QRegularExpressionMatch stamp = kStamp.match(QString::fromStdString(log[0]));
+  ASSERT_TRUE(stamp.hasMatch()) << log[0];
+  const std::string prefix = stamp.captured().toStdString();
+  EXPECT_EQ(log, (std::vector<std::string>{prefix + "words", prefix + "(bitmap)"}));
+  EXPECT_EQ(Entries(), log);
+  EXPECT_EQ(StoredPicture(0), nullptr);
+  ASSERT_NE(StoredPicture(1), nullptr);
+  EXPECT_EQ(StoredPicture(1)->GraphicKind(), TPicture::Kind::Bitmap);
+  EXPECT_EQ(Form().HistoryHint, prefix + "(bitmap)");
+  EXPECT_EQ(Form().ListBox1->ItemIndex(), 1);
+  EXPECT_TRUE(ImageShown());
+  EXPECT_FALSE(LabelShown());
+  // The refresh after the capture shows the text without its prefix.
+  EXPECT_EQ(Caption(), "words");
+}
+
+TEST_F(CaptureTest, PictureThatDoesNotLoadEndsTheCaptureAndSkipsTheRefresh) {
+  StartWith("IncludeDateTime=1\n");
+  PutOnClipboard({{"image/png", PngBytes(5, 5)}});
+  PutOnClipboard({{"text/plain", "words"}, {"image/png", "not a png"}});
+  const std::vector<std::string> log = LogLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(kStamp.match(QString::fromStdString(log[1])).hasMatch());
+  EXPECT_EQ(log[1].substr(log[1].size() - 5), "words");
+  EXPECT_EQ(Entries(), log);
+  // The label keeps what the capture wrote, prefix included.
+  EXPECT_EQ(Caption(), log[1]);
+  // The next change is handled as usual.
+  PutText("next");
+  EXPECT_EQ(Caption(), "next");
+}
+
+TEST_F(CaptureTest, StoreGraphicsOffGivesEntriesWithoutPictureAndKeepsEarlierOnes) {
+  StartWith();
+  PutOnClipboard({{"image/png", PngBytes(2, 2)}});
+  Form().StoreGraphicsinListItems1Click();
+  PutOnClipboard({{"image/png", PngBytes(3, 3)}});
+  ASSERT_EQ(Entries(), (std::vector<std::string>{"(bitmap)", "(bitmap)"}));
+  EXPECT_NE(StoredPicture(0), nullptr);
+  EXPECT_EQ(StoredPicture(1), nullptr);
+}
+
+TEST_F(CaptureTest, EmptyClipboardAddsNothingAndKeepsTheView) {
+  StartWith();
+  PutOnClipboard({{"image/png", PngBytes(2, 2)}});
+  QGuiApplication::clipboard()->clear();
+  PutOnClipboard({{"application/x-other", "data"}});
+  EXPECT_EQ(LogLines().size(), 1u);
+  EXPECT_EQ(Entries().size(), 1u);
+  EXPECT_TRUE(ImageShown());
+  EXPECT_FALSE(LabelShown());
+}
+
+TEST_F(CaptureTest, TextWithLineBreaksIsSeveralLogLinesAndOneEntryShownOnOneLine) {
+  StartWith();
+  PutText("first\nsecond\nthird");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"first\nsecond\nthird"});
+  EXPECT_EQ(Form().ListBox1->item(0)->text(), QStringLiteral("first…"));
+}
+
+struct ForcedViewCase {
+  const char* name;
+  const char* views;  // settings lines
+  bool picture;       // a bitmap on the clipboard, else text
+  bool labelShown;
+};
+
+void PrintTo(const ForcedViewCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ForcedViewTest : public CaptureTest, public ::testing::WithParamInterface<ForcedViewCase> {};
+
+TEST_P(ForcedViewTest, DecidesTheVisibleControl) {
+  const ForcedViewCase& c = GetParam();
+  StartWith(c.views);
+  if (c.picture) {
+    PutOnClipboard({{"image/png", PngBytes(2, 2)}});
+  } else {
+    PutText("text");
+  }
+  EXPECT_EQ(LabelShown(), c.labelShown);
+  EXPECT_EQ(ImageShown(), !c.labelShown);
+  EXPECT_EQ(Entries().size(), 1u);
+}
+
+const ForcedViewCase kForcedViews[] = {
+    {"AutoText", "", false, true},
+    {"AutoPicture", "", true, false},
+    {"BitmapViewOfText", "ViewasBitmapGraphic=1\nAutoselectViewType=0\n", false, false},
+    {"VectorViewOfText", "ViewasVectorGraphic=1\nAutoselectViewType=0\n", false, false},
+    {"TextViewOfPicture", "ViewasText=1\nAutoselectViewType=0\n", true, true},
+    {"TextViewWinsOverPictureView", "ViewasText=1\nViewasBitmapGraphic=1\n", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Capture, ForcedViewTest, ::testing::ValuesIn(kForcedViews),
+                         [](const ::testing::TestParamInfo<ForcedViewCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST_F(CaptureTest, ViewCommandsSetTheMarksAndHideTheHistory) {
+  struct Case {
+    const char* name;
+    int initial;  // marks of text, bitmap, vector, auto as bits 0..3
+    void (TFormBases::*command)();
+    int expected;
+    bool historyHidden;
+  };
+  constexpr int T = 1, B = 2, V = 4, A = 8;
+  const Case cases[] = {
+      {"TextFromAuto", A, &TFormBases::ViewasText1Click, T, true},
+      {"TextAgain", T, &TFormBases::ViewasText1Click, T, false},
+      {"BitmapFromText", T, &TFormBases::ViewasBitmapGraphic1Click, B, true},
+      {"BitmapAgain", B, &TFormBases::ViewasBitmapGraphic1Click, B, false},
+      {"VectorFromBitmap", B, &TFormBases::ViewasVectorGraphic1Click, V, true},
+      {"VectorAgain", V, &TFormBases::ViewasVectorGraphic1Click, V, false},
+      {"AutoOff", A, &TFormBases::AutoselectViewType1Click, T, false},
+      {"AutoOn", V, &TFormBases::AutoselectViewType1Click, A, false},
+      {"HandEditedMixToVector", B | T, &TFormBases::ViewasVectorGraphic1Click, V, true},
+  };
+  StartWith("ScrollingClipboardHistory=1\n");
+  PutText("shown");
+  QAction* const views[] = {Form().ViewasText1, Form().ViewasBitmapGraphic1, Form().ViewasVectorGraphic1,
+                            Form().AutoselectViewType1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 4; ++i) {
+      views[i]->setChecked((c.initial & (1 << i)) != 0);
+    }
+    Form().Active1Click();
+    if (Form().Memo1->isHidden()) {
+      Form().Active1Click();
+    }
+    ASSERT_FALSE(Form().Memo1->isHidden());
+    (Form().*c.command)();
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(views[i]->isChecked(), (c.expected & (1 << i)) != 0) << i;
+    }
+    EXPECT_EQ(Form().Memo1->isHidden(), c.historyHidden);
+    EXPECT_EQ(Form().ScrollingClipboardHistory1->isChecked(), !c.historyHidden);
+    // The chosen view waits for the next capture.
+    EXPECT_TRUE(LabelShown());
+  }
+}
+
+TEST_F(CaptureTest, HistoryCommandsSwitchModeAndVisibility) {
+  StartWith();
+  struct Step {
+    void (TFormBases::*command)();
+    bool logShown;
+    bool listShown;
+    bool viewAsText;
+  };
+  const Step steps[] = {
+      {&TFormBases::Active1Click, true, false, true},      {&TFormBases::Active1Click, false, false, true},
+      {&TFormBases::ViewasText2Click, false, true, false},  // also from "View as List": the same handler
+      {&TFormBases::ViewasText2Click, true, false, true},  {&TFormBases::Active1Click, false, false, true},
+      {&TFormBases::ViewasText2Click, false, true, false}, {&TFormBases::Active1Click, false, false, false},
+      {&TFormBases::Active1Click, false, true, false},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    (Form().*steps[i].command)();
+    EXPECT_EQ(!Form().Memo1->isHidden(), steps[i].logShown);
+    EXPECT_EQ(!Form().ListBox1->isHidden(), steps[i].listShown);
+    EXPECT_EQ(Form().ViewasText2->isChecked(), steps[i].viewAsText);
+    EXPECT_EQ(Form().ViewasList1->isChecked(), !steps[i].viewAsText);
+  }
+  EXPECT_EQ(Form().ScrollBox1->Align(Form().ListBox1), TAlign::alClient);
+  EXPECT_EQ(Form().ScrollBox1->Align(Form().Memo1), TAlign::alClient);
+}
+
+TEST_F(CaptureTest, StretchAppliesToLabelAndImage) {
+  StartWith();
+  for (bool stretch : {true, false, true}) {
+    SCOPED_TRACE(stretch);
+    EXPECT_EQ(Form().StretchtoFit1->isChecked(), stretch);
+    EXPECT_EQ(Form().Label1->AutoSize(), !stretch);
+    EXPECT_EQ(Form().Image1->Stretch(), stretch);
+    EXPECT_EQ(Form().Image1->AutoSize(), !stretch);
+    const TAlign align = stretch ? TAlign::alClient : TAlign::alNone;
+    EXPECT_EQ(Form().ScrollBox1->Align(Form().Label1), align);
+    EXPECT_EQ(Form().ScrollBox1->Align(Form().Image1), align);
+    Form().StretchtoFit1Click();
+  }
+}
+
+struct TrimCase {
+  const char* name;
+  int limit;
+  int captures;
+  int entries;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TrimTest : public CaptureTest, public ::testing::WithParamInterface<TrimCase> {};
+
+TEST_P(TrimTest, KeepsTheNewestAndReleasesThePicturesOfTheRest) {
+  const TrimCase& c = GetParam();
+  StartWith("MaxListItems=" + std::to_string(c.limit) + "\n");
+  const int pictures = THistoryItem::StoredPictureCount();
+  std::vector<std::string> texts;
+  for (int i = 0; i < c.captures; ++i) {
+    texts.push_back("item " + std::to_string(i));
+    PutOnClipboard(
+        {{"text/plain", QByteArray::fromStdString(texts.back())}, {"image/png", PngBytes(2, 1 + i)}});
+  }
+  EXPECT_EQ(LogLines().size(), 2u * c.captures);
+  const std::vector<std::string> entries = Entries();
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(c.entries));
+  if (c.entries > 0) {
+    EXPECT_EQ(entries.back(), "(bitmap)");
+    EXPECT_EQ(Form().ListBox1->ItemIndex(), c.entries - 1);
+  }
+  int stored = 0;
+  for (int i = 0; i < Form().ListBox1->count(); ++i) {
+    stored += StoredPicture(i) != nullptr;
+  }
+  EXPECT_EQ(THistoryItem::StoredPictureCount() - pictures, stored);
+  EXPECT_EQ(Form().HistoryHint, "(bitmap)");
+}
+
+const TrimCase kTrims[] = {
+    {"Zero", 0, 3, 0},  {"Three", 3, 5, 3},     {"ExactlyFull", 4, 2, 4},
+    {"Seven", 7, 6, 7}, {"Negative", -1, 2, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Capture, TrimTest, ::testing::ValuesIn(kTrims),
+                         [](const ::testing::TestParamInfo<TrimCase>& info) { return info.param.name; });
+
+TEST_F(CaptureTest, NegativeLimitEndsEveryCaptureInTheTrimFailure) {
+  StartWith("MaxListItems=-1\nIncludeDateTime=1\n");
+  PutText("kept in the label");
+  EXPECT_TRUE(Entries().empty());
+  // The refresh after the failed capture is skipped: the label keeps the stamped capture text.
+  EXPECT_TRUE(kStamp.match(QString::fromStdString(Caption())).hasMatch()) << Caption();
+  EXPECT_THROW(DeleteOldestHistoryItem(), std::out_of_range);
+}
+
+TEST_F(CaptureTest, LoweringTheLimitTrimsAtOnceAndKeepsTheSelectedEntry) {
+  StartWith("MaxListItems=100\n");
+  for (int i = 0; i < 10; ++i) {
+    PutOnClipboard({{"image/png", PngBytes(1, 1 + i)}});
+  }
+  const int pictures = THistoryItem::StoredPictureCount();
+  Form().ListBox1->SetItemIndex(8);
+  Form().N31->trigger();
+  EXPECT_EQ(MaxListItems, 3);
+  ASSERT_EQ(Form().ListBox1->count(), 3);
+  EXPECT_EQ(StoredPicture(0)->Size(), QSize(1, 8));
+  EXPECT_EQ(Form().ListBox1->ItemIndex(), 1);
+  EXPECT_EQ(THistoryItem::StoredPictureCount(), pictures - 7);
+  Form().N1001->trigger();
+  EXPECT_EQ(Form().ListBox1->count(), 3);
+
+  // The oldest entry selected: after its removal no entry is.
+  Form().ListBox1->SetItemIndex(0);
+  DeleteOldestHistoryItem();
+  EXPECT_EQ(Form().ListBox1->ItemIndex(), -1);
+  EXPECT_EQ(Form().ListBox1->count(), 2);
+  // Nothing selected, the current entry the oldest: still nothing selected after.
+  Form().ListBox1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  DeleteOldestHistoryItem();
+  EXPECT_EQ(Form().ListBox1->ItemIndex(), -1);
+}
+
+TEST_F(CaptureTest, ClearHistoryEmptiesEverythingAndReleasesEveryPicture) {
+  StartWith();
+  const int pictures = THistoryItem::StoredPictureCount();
+  PutOnClipboard({{"text/plain", "a"}, {"image/png", PngBytes(2, 2)}});
+  PutOnClipboard({{"image/svg+xml", SvgBytes(2, 2)}});
+  EXPECT_EQ(THistoryItem::StoredPictureCount(), pictures + 2);
+  EXPECT_FALSE(Form().ListBox1->toolTip().isEmpty());
+  Form().ClearHistory1->trigger();
+  EXPECT_EQ(Form().Memo1->Text(), "");
+  EXPECT_EQ(Form().ListBox1->count(), 0);
+  EXPECT_EQ(Form().HistoryHint, "");
+  EXPECT_TRUE(Form().ListBox1->toolTip().isEmpty());
+  EXPECT_EQ(THistoryItem::StoredPictureCount(), pictures);
+}
+
+TEST_F(CaptureTest, ToolTipFollowsItsOptionAndTheHint) {
+  StartWith();
+  PutText("hint text");
+  EXPECT_TRUE(Form().ListBox1->toolTip().contains(QStringLiteral("hint text")));
+  Form().ShowFullListIteminToolTip1Click();
+  EXPECT_TRUE(Form().ListBox1->toolTip().isEmpty());
+  PutText("newer");
+  EXPECT_EQ(Form().HistoryHint, "newer");
+  Form().ShowFullListIteminToolTip1Click();
+  EXPECT_TRUE(Form().ListBox1->toolTip().contains(QStringLiteral("newer")));
+}
+
+}  // namespace
+}  // namespace sarvento::testing

@@ -1,0 +1,229 @@
+// The display refresh and the window commands: conversion toggles, the popup's refresh, plain-text
+// display, the base dialog, fonts, window styles and About.
+#include <QMenu>
+
+#include "app/about.h"
+#include "app/bases.h"
+#include "main_fixture.h"
+#include "platform/radiogroup.h"
+
+namespace sarvento::testing {
+namespace {
+
+class CommandsTest : public AppTest {
+ protected:
+  // Live updates off: the label follows the clipboard only through the display refresh.
+  void StartWithoutLiveUpdates(std::string_view moreSettings = "") {
+    WriteSettings(std::string("[General]\nFontName=Courier New\nUpdateWhenClipboardChanges=0\n") +
+                  std::string(moreSettings));
+    Start();
+    Form().FormActivate();
+  }
+};
+
+TEST_F(CommandsTest, ConversionTogglesRefreshAtOnce) {
+  StartWithoutLiveUpdates();
+  PutText("ff 10");
+  Form().FormActivate();
+  struct Step {
+    void (TFormBases::*command)();
+    const char* caption;
+  };
+  const Step steps[] = {
+      {&TFormBases::ConvertEntireSelection1Click, "ff 10"},  // conversion off: plain text whatever the mode
+      {&TFormBases::BaseConversion1Click, "16"},             // last run only
+      {&TFormBases::ConvertEntireSelection1Click, "255 16"},
+      {&TFormBases::BaseConversion1Click, "ff 10"},
+      {&TFormBases::BaseConversion1Click, "255 16"},
+  };
+  EXPECT_EQ(Caption(), "ff 10");
+  for (const Step& step : steps) {
+    (Form().*step.command)();
+    EXPECT_EQ(Caption(), step.caption);
+  }
+}
+
+TEST_F(CommandsTest, RefreshFollowsEveryInput) {
+  StartWithoutLiveUpdates("BaseConversion=1\n");
+  PutText("123456789");
+  Form().FormActivate();
+  EXPECT_EQ(Caption(), "Error");  // nine digits are too many for base 16
+  Form().FormActivate();
+  EXPECT_EQ(Caption(), "Error");
+  PutText("x=255");
+  Form().Label1Click();
+  EXPECT_EQ(Caption(), "X=597");  // read in 16, shown in 10
+  BaseFrom = 10;
+  BaseTo = 16;
+  Form().FormActivate();
+  EXPECT_EQ(Caption(), "X=FF");
+  QGuiApplication::clipboard()->clear();
+  Form().FormActivate();
+  EXPECT_EQ(Caption(), "");
+}
+
+TEST_F(CommandsTest, PopupRefreshesOnlyWithoutLiveUpdates) {
+  StartWithoutLiveUpdates();
+  PutText("first");
+  emit Form().PopupMenu1->aboutToShow();
+  EXPECT_EQ(Caption(), "first");
+
+  // Turned on during the run: no notifications yet (the window joins at the next start), and the popup
+  // no longer refreshes.
+  Form().UpdateWhenClipboardChanges1Click();
+  EXPECT_NE(ClipboardChainHead(), Form().Handle());
+  PutText("second");
+  Form().PopupMenu1Popup();
+  EXPECT_EQ(Caption(), "first");
+  Form().FormActivate();
+  EXPECT_EQ(Caption(), "second");
+}
+
+TEST_F(CommandsTest, ClipboardMarkupShowsAsPlainText) {
+  WriteSettings(kNoPrefix);
+  Start();
+  PutText("<b>x</b>");
+  EXPECT_EQ(Caption(), "<b>x</b>");
+  EXPECT_EQ(Form().ListBox1->item(0)->text(), QStringLiteral("<b>x</b>"));
+  EXPECT_TRUE(Form().ListBox1->toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
+  EXPECT_EQ(Form().Memo1->Text(), "<b>x</b>\n");
+}
+
+TEST_F(CommandsTest, BaseDialogOpensOnTheCurrentBasesAndTakesBothOnOk) {
+  StartWithoutLiveUpdates("BaseConversion=1\n");
+  PutText("1010 11");
+  std::vector<std::pair<int, int>> shown;
+  modalAnswer_ = [&shown](QDialog& dialog) {
+    auto& bases = static_cast<TBasesDlg&>(dialog);
+    shown.emplace_back(bases.RadioGroupFrom->ItemIndex(), bases.RadioGroupTo->ItemIndex());
+    bases.RadioGroupFrom->SetItemIndex(0);  // binary
+    bases.RadioGroupTo->SetItemIndex(3);    // hexadecimal
+    return mrOk;
+  };
+  Form().BaseSelection1Click();
+  ASSERT_EQ(modalDialogs_, std::vector<QDialog*>{BasesDlg});
+  EXPECT_EQ(shown[0], std::make_pair(3, 2));
+  EXPECT_EQ(BaseFrom, 2);
+  EXPECT_EQ(BaseTo, 16);
+  EXPECT_EQ(Caption(), "A 3");
+}
+
+TEST_F(CommandsTest, BaseDialogCancelKeepsTheBasesAndStillRefreshes) {
+  WriteSettings("[Base]\nFrom=7\n[General]\nFontName=A\nUpdateWhenClipboardChanges=0\n");
+  Start();
+  PutText("fresh");
+  std::vector<int> shownFrom;
+  modalAnswer_ = [&shownFrom](QDialog& dialog) {
+    auto& bases = static_cast<TBasesDlg&>(dialog);
+    shownFrom.push_back(bases.RadioGroupFrom->ItemIndex());
+    bases.RadioGroupFrom->SetItemIndex(2);
+    return mrCancel;
+  };
+  Form().BaseSelection1Click();
+  EXPECT_EQ(BaseFrom, 7);
+  EXPECT_EQ(BaseTo, 10);
+  EXPECT_EQ(Caption(), "fresh");
+  // Base 7 opens as binary; OK then takes binary.
+  modalAnswer_ = [&shownFrom](QDialog& dialog) {
+    shownFrom.push_back(static_cast<TBasesDlg&>(dialog).RadioGroupFrom->ItemIndex());
+    return mrOk;
+  };
+  Form().BaseSelection1Click();
+  EXPECT_EQ(shownFrom, (std::vector<int>{0, 0}));
+  EXPECT_EQ(BaseFrom, 2);
+  EXPECT_EQ(BaseTo, 10);
+}
+
+TEST_F(CommandsTest, RadioIndexAndBaseMapBothWays) {
+  Start();
+  const std::pair<int, int> pairs[] = {{2, 0}, {8, 1}, {10, 2}, {16, 3}};
+  for (const auto& [base, index] : pairs) {
+    EXPECT_EQ(Form().GetRadioFromBase(base), index);
+    EXPECT_EQ(Form().GetBaseFromRadio(index), base);
+  }
+  for (int base : {0, 7, 36, -16}) {
+    EXPECT_EQ(Form().GetRadioFromBase(base), 0) << base;
+  }
+  for (int index : {-1, 4, 100}) {
+    EXPECT_EQ(Form().GetBaseFromRadio(index), 0) << index;
+  }
+}
+
+TEST_F(CommandsTest, ConfirmedFontReachesLabelWholeAndHistoryByNameAndSize) {
+  StartWithoutLiveUpdates();
+  QFont chosen(QStringLiteral("DejaVu Sans"), 12);
+  chosen.setBold(true);
+  fontAnswer_ = chosen;
+  PutText("after");
+  Form().ChangeFont1Click();
+  ASSERT_EQ(fontPresets_.size(), 1u);
+  EXPECT_EQ(fontPresets_[0].family(), QStringLiteral("Courier New"));
+  EXPECT_EQ(Form().Label1->font(), chosen);
+  for (const QWidget* history : std::initializer_list<const QWidget*>{Form().Memo1, Form().ListBox1}) {
+    EXPECT_EQ(history->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(history->font().pointSize(), 12);
+    EXPECT_FALSE(history->font().bold());
+  }
+  EXPECT_EQ(Form().FontDialog1, chosen);
+  EXPECT_EQ(Caption(), "after");
+
+  // Cancelled: nothing changes but the refresh.
+  fontAnswer_.reset();
+  PutText("cancelled");
+  Form().ChangeFont1Click();
+  EXPECT_EQ(fontPresets_.back(), chosen);
+  EXPECT_EQ(Form().Label1->font(), chosen);
+  EXPECT_EQ(Caption(), "cancelled");
+  ASSERT_TRUE(Form().close());
+  const std::string saved = SettingsText();
+  EXPECT_NE(saved.find("FontName=DejaVu Sans\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("FontSize=12\n"), std::string::npos) << saved;
+}
+
+TEST_F(CommandsTest, StyleCommandsSwitchFlagsKeepTheWindowAndItsMembership) {
+  WriteSettings(kNoPrefix);
+  Start();
+  Form().show();
+  PutText("one");
+  const HWND handle = Form().Handle();
+  Form().AlwaysonTop1Click();
+  EXPECT_FALSE(Form().AlwaysonTop1->isChecked());
+  EXPECT_FALSE(Form().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(Form().windowFlags().testFlag(Qt::FramelessWindowHint));
+  Form().NoTitleBar1Click();
+  EXPECT_FALSE(Form().NoTitleBar1->isChecked());
+  EXPECT_FALSE(Form().windowFlags() & (Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint));
+  EXPECT_TRUE(Form().isVisible());
+  Form().AlwaysonTop1Click();
+  Form().NoTitleBar1Click();
+  EXPECT_TRUE(Form().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(Form().windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(Form().isVisible());
+  // Still in the chain: the next change is captured.
+  EXPECT_EQ(ClipboardChainHead(), handle);
+  PutText("two");
+  EXPECT_EQ(Entries().back(), "two");
+}
+
+TEST_F(CommandsTest, StyleCommandsRefreshTheDisplay) {
+  StartWithoutLiveUpdates();
+  PutText("before on top");
+  Form().AlwaysonTop1Click();
+  EXPECT_EQ(Caption(), "before on top");
+  PutText("before title bar");
+  Form().NoTitleBar1Click();
+  EXPECT_EQ(Caption(), "before title bar");
+}
+
+TEST_F(CommandsTest, AboutCommandShowsTheAboutDialogEachTime) {
+  WriteSettings("[General]\nFontName=A\n");
+  Start();
+  Form().show();
+  EXPECT_TRUE(modalDialogs_.empty());
+  Form().AboutSarvento1->trigger();
+  Form().AboutSarvento1Click();
+  EXPECT_EQ(modalDialogs_, (std::vector<QDialog*>{OKBottomDlgAbout, OKBottomDlgAbout}));
+}
+
+}  // namespace
+}  // namespace sarvento::testing

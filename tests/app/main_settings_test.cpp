@@ -1,0 +1,173 @@
+// The settings file: what a first run writes, every value carried through a run, the stored values
+// that need care, and a close whose write fails.
+#include <QGuiApplication>
+#include <QScreen>
+#include <functional>
+
+#include "main_fixture.h"
+
+namespace sarvento::testing {
+namespace {
+
+class SettingsTest : public AppTest {};
+
+TEST_F(SettingsTest, FirstRunClosedWithoutChangeWritesEveryDefaultInSaveOrder) {
+  Start();
+  ASSERT_TRUE(Form().close());
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(
+      SettingsText(),
+      "[Base]\nFrom=16\nTo=10\n\n"
+      "[General]\nFontName=Courier New\nFontSize=8\n"
+      "Top=" +
+          std::to_string(screen.height() - 64) + "\nLeft=" + std::to_string(screen.width() - 100) +
+          "\nHeight=32\nWidth=100\n"
+          "AlwaysOnTop=1\nConvertEntireSelection=1\nNoTitleBar=1\nBaseConversion=0\n"
+          "UpdateWhenClipboardChanges=1\nStretchtoFit=1\nViewasText=0\nViewasBitmapGraphic=0\n"
+          "ViewasVectorGraphic=0\nAutoselectViewType=1\nIncludeDateTime=1\nScrollingClipboardHistory=0\n"
+          "ScrollingClipboardHistoryasText=1\nShowFullListIteminToolTip=1\n"
+          "ForceSelectedListItemOntoClipboard=1\nMaxListItems=5\nStoreGraphicsinListItems=1\n");
+}
+
+TEST_F(SettingsTest, EveryStoredValueComesBackUnchanged) {
+  // Every value differs from its default, so each one must reach its holder and come back from it.
+  const std::string stored =
+      "[Base]\nFrom=2\nTo=8\n"
+      "[General]\nFontName=DejaVu Sans\nFontSize=12\nTop=10\nLeft=20\nHeight=50\nWidth=150\n"
+      "AlwaysOnTop=0\nConvertEntireSelection=0\nNoTitleBar=0\nBaseConversion=1\n"
+      "UpdateWhenClipboardChanges=0\nStretchtoFit=0\nViewasText=1\nViewasBitmapGraphic=1\n"
+      "ViewasVectorGraphic=1\nAutoselectViewType=0\nIncludeDateTime=0\nScrollingClipboardHistory=1\n"
+      "ScrollingClipboardHistoryasText=0\nShowFullListIteminToolTip=0\n"
+      "ForceSelectedListItemOntoClipboard=0\nMaxListItems=25\nStoreGraphicsinListItems=0\n";
+  WriteSettings(stored);
+  Start();
+  EXPECT_FALSE(FirstRun);
+  EXPECT_FALSE(Form().windowFlags() & (Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint));
+  EXPECT_TRUE(Form().ViewasList1->isChecked());
+  EXPECT_FALSE(Form().ListBox1->isHidden());
+  EXPECT_TRUE(Form().Memo1->isHidden());
+  EXPECT_TRUE(Form().N251->isChecked());
+  EXPECT_TRUE(Form().ListBox1->toolTip().isEmpty());
+  EXPECT_EQ(Form().Memo1->font().family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(Form().ListBox1->font().pointSize(), 12);
+  ASSERT_TRUE(Form().close());
+  EXPECT_EQ(SettingsText(), stored);
+}
+
+struct StoredCase {
+  const char* name;
+  const char* general;  // lines of the "General" section
+  std::function<void(const TFormBases&)> check;
+};
+
+void PrintTo(const StoredCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StoredValueTest : public SettingsTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredValueTest, IsReadAsItShould) {
+  WriteSettings(std::string("[General]\n") + GetParam().general);
+  Start();
+  GetParam().check(Form());
+}
+
+const StoredCase kStoredCases[] = {
+    {"LimitWithoutSizeEntry", "FontName=A\nMaxListItems=7\n",
+     [](const TFormBases& form) {
+       EXPECT_EQ(MaxListItems, 7);
+       EXPECT_EQ(form.MaxItemsKeptinHistory51->text(), QStringLiteral("Max Items Kept in History: 7"));
+       EXPECT_EQ(form.MaxItemsGroup->checkedAction(), nullptr);
+     }},
+    {"NegativeLimit", "FontName=A\nMaxListItems=-1\n",
+     [](const TFormBases& form) {
+       EXPECT_EQ(MaxListItems, -1);
+       EXPECT_EQ(form.MaxItemsKeptinHistory51->text(), QStringLiteral("Max Items Kept in History: -1"));
+       EXPECT_EQ(form.MaxItemsGroup->checkedAction(), nullptr);
+     }},
+    {"ZeroLimit", "FontName=A\nMaxListItems=0\n", [](const TFormBases&) { EXPECT_EQ(MaxListItems, 0); }},
+    {"OfferedLimit", "FontName=A\nMaxListItems=100\n",
+     [](const TFormBases& form) { EXPECT_EQ(form.MaxItemsGroup->checkedAction(), form.N1001); }},
+    {"EmptyFontName", "FontName=\n",
+     [](const TFormBases& form) {
+       EXPECT_FALSE(FirstRun);
+       EXPECT_EQ(form.Label1->font().family(), QString());
+     }},
+    {"ProbeFontName", "FontName=!!!\n",
+     [](const TFormBases& form) {
+       EXPECT_TRUE(FirstRun);
+       EXPECT_EQ(form.Label1->font().family(), QStringLiteral("!!!"));
+     }},
+    {"HexFontSize", "FontName=A\nFontSize=0x0C\n",
+     [](const TFormBases& form) {
+       EXPECT_EQ(form.Label1->font().pointSize(), 12);
+       EXPECT_EQ(form.Memo1->font().pointSize(), 12);
+     }},
+    {"FontSizeWithUnit", "FontName=A\nFontSize=12pt\n",
+     [](const TFormBases& form) { EXPECT_EQ(form.Label1->font().pointSize(), 8); }},
+    {"FontSizeZero", "FontName=A\nFontSize=0\n",
+     [](const TFormBases& form) { EXPECT_EQ(form.Label1->font().pointSize(), 8); }},
+    {"BooleansFromIntegers", "FontName=A\nAlwaysOnTop=2\nBaseConversion=-1\nStretchtoFit=0\n",
+     [](const TFormBases& form) {
+       EXPECT_TRUE(form.AlwaysonTop1->isChecked());
+       EXPECT_TRUE(form.BaseConversion1->isChecked());
+       EXPECT_FALSE(form.StretchtoFit1->isChecked());
+       EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+     }},
+    {"BooleanWordGivesDefault", "FontName=A\nNoTitleBar=false\nBaseConversion=true\n",
+     [](const TFormBases& form) {
+       EXPECT_TRUE(form.NoTitleBar1->isChecked());
+       EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+       EXPECT_FALSE(form.BaseConversion1->isChecked());
+     }},
+    {"OffScreenPlace", "FontName=A\nTop=-5000\nLeft=90000\n",
+     [](const TFormBases& form) { EXPECT_EQ(form.pos(), QPoint(90000, -5000)); }},
+    {"DefaultPlaceFollowsStoredSize", "FontName=A\nHeight=100\nWidth=300\n",
+     [](const TFormBases& form) {
+       const QRect screen = QGuiApplication::primaryScreen()->geometry();
+       EXPECT_EQ(form.size(), QSize(300, 100));
+       EXPECT_EQ(form.pos(), QPoint(screen.width() - 300, screen.height() - 100 - 32));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, StoredValueTest, ::testing::ValuesIn(kStoredCases),
+                         [](const ::testing::TestParamInfo<StoredCase>& info) { return info.param.name; });
+
+TEST_F(SettingsTest, FailedWriteKeepsTheWindowOpenAndALaterCloseSavesAgain) {
+  // A directory below a regular file can never be made, whoever runs the test.
+  const std::filesystem::path blocker = directory_ / "blocker";
+  { std::ofstream(blocker) << "x"; }
+  const std::filesystem::path unwritable = blocker / "config";
+  CreateForms(unwritable, kExecutable);
+  Form().show();
+  EXPECT_FALSE(Form().close());
+  EXPECT_EQ(errors_, std::vector<std::string>{"Unable to write to sarvento.ini."});
+  EXPECT_TRUE(Form().isVisible());
+  ASSERT_NE(IniFile, nullptr);
+
+  std::filesystem::remove(blocker);
+  std::filesystem::create_directories(unwritable);
+  EXPECT_TRUE(Form().close());
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(IniFile, nullptr);
+  std::ifstream in(unwritable / "sarvento.ini");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "[Base]");
+}
+
+TEST_F(SettingsTest, CloseCommandSavesAndEndsTheProgram) {
+  Start();
+  bool closed = false;
+  QObject::connect(&Form(), &TFormBases::Closed, [&closed] { closed = true; });
+  Form().show();
+  Form().BaseConversion1Click();
+  Form().Close1->trigger();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_NE(SettingsText().find("BaseConversion=1\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sarvento::testing
