@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -189,6 +190,20 @@ int main(int argc, char** argv) {
   const double every = reporter.Seconds(rows[0].name);
   if (every > 0.0) {
     std::printf("every-run conversion: %.2f x memcpy (%.0f MiB/s)\n", every / copy, mib / every);
+    // The figure line that bench/run-all collects into its table.
+    char line[256];
+    std::snprintf(
+        line, sizeof line,
+        "FIGURE 8 | every-run conversion of %.0f MiB, 16 -> 10 (CPU time) | %.1f ms | memcpy %.1f ms | "
+        "%.1f x | <= 8 x | %s\n",
+        mib, every * 1e3, copy * 1e3, every / copy, every <= 8 * copy ? "met" : "NOT met");
+    std::fputs(line, stdout);
+    if (const char* path = std::getenv("SARVENTO_FIGURES"); path != nullptr && *path != '\0') {
+      if (FILE* file = std::fopen(path, "a")) {
+        std::fputs(line, file);
+        std::fclose(file);
+      }
+    }
   }
   return 0;
 }

@@ -25,7 +25,8 @@ class FirstPaintWatch : public QObject {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
         if (FILE* file = std::fopen(std::getenv("SARVENTO_TRACE_FILE"), "a")) {
-          std::fprintf(file, "%lld first-paint -1\n", static_cast<long long>(ts.tv_sec) * 1000000000 + ts.tv_nsec);
+          std::fprintf(file, "%lld first-paint -1\n",
+                       static_cast<long long>(ts.tv_sec) * 1000000000 + ts.tv_nsec);
           std::fclose(file);
         }
       });

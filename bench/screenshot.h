@@ -27,8 +27,8 @@ inline QImage ScreenshotLikeImage(std::uint32_t seed, int width = 3840, int heig
   p.fillRect(QRect(0, height - 48, width, 48), QColor(40, 40, 48));
 
   static const char* const kWords[] = {"clipboard", "error", "value", "0x1F3A", "return", "int", "const",
-                                       "window",    "the",   "of",    "4096",   "struct", "if", "else",
-                                       "Sarvento",  "load",  "paint", "=",      "{",      "}",  "();"};
+                                       "window",    "the",   "of",    "4096",   "struct", "if",  "else",
+                                       "Sarvento",  "load",  "paint", "=",      "{",      "}",   "();"};
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setPixelSize(15);
   p.setFont(font);

@@ -1,7 +1,7 @@
 // Runner for the tests that need a QApplication: widget and platform tests share one application
 // object on the offscreen platform, so they run in-process and without a display.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

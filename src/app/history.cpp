@@ -38,7 +38,9 @@ std::string ListItemCaption(std::string_view text, std::size_t columns) {
   return caption;
 }
 
-THistoryItem::THistoryItem(std::string text) : QListWidgetItem(nullptr, kType), text_(std::move(text)) {
+THistoryItem::THistoryItem(std::string text) : THistoryItem(TSharedText(std::move(text))) {}
+
+THistoryItem::THistoryItem(TSharedText text) : QListWidgetItem(nullptr, kType), text_(std::move(text)) {
   setText(QString::fromUtf8(ListItemCaption(text_)));
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/picture.h"
+#include "platform/sharedtext.h"
 
 namespace sarvento {
 
@@ -28,11 +29,14 @@ class THistoryItem : public QListWidgetItem {
   static constexpr int kType = QListWidgetItem::UserType + 1;
 
   explicit THistoryItem(std::string text);
+  // Shares the text with the log and the hint: a large entry is held once.
+  explicit THistoryItem(TSharedText text);
   ~THistoryItem() override;
   THistoryItem(const THistoryItem&) = delete;
   THistoryItem& operator=(const THistoryItem&) = delete;
 
-  const std::string& Text() const { return text_; }
+  const std::string& Text() const { return text_.String(); }
+  const TSharedText& SharedText() const { return text_; }
   TPicture* Picture() const { return picture_.get(); }
   void SetPicture(std::unique_ptr<TPicture> picture);
 
@@ -41,7 +45,7 @@ class THistoryItem : public QListWidgetItem {
   static int StoredPictureCount();
 
  private:
-  std::string text_;
+  TSharedText text_;
   std::unique_ptr<TPicture> picture_;
 };
 

@@ -321,12 +321,7 @@ bool TFormBases::Loaded(std::string_view key) const {
 
 void TFormBases::FormCreate() {
   if (handle_ == 0) {
-    // Counted before the window joins the viewer chain, so that in a change the count has moved on
-    // before the notification's refresh asks for it.
-    connect(&Clipboard(), &TClipboard::Changed, this, [this] {
-      SARVENTO_TRACE_EVENT("clipboard-changed");
-      ++clipboardChanges_;
-    });
+    connect(&Clipboard(), &TClipboard::Changed, this, [] { SARVENTO_TRACE_EVENT("clipboard-changed"); });
     handle_ = RegisterWindow(this);
   }
   try {
@@ -548,9 +543,15 @@ void TFormBases::FormShow() {
   }
 }
 
+std::uint64_t TFormBases::ClipboardGeneration() const {
+  // Both counts only grow, so their sum moves on with either. The clipboard's own count has moved on
+  // before any receiver of its change signal runs, whatever order they were connected in.
+  return Clipboard().ChangeCount() + notifications_;
+}
+
 TFormBases::DisplayKey TFormBases::CurrentDisplayKey(bool baseConversion) const {
   DisplayKey key;
-  key.clipboardChange = clipboardChanges_;
+  key.clipboardChange = ClipboardGeneration();
   if (baseConversion) {
     key.baseConversion = true;
     key.convertEntireSelection = ConvertEntireSelection1->isChecked();
@@ -568,21 +569,45 @@ void TFormBases::FormActivate() {
   if (labelKey_ == key) {
     return;
   }
+  if (previousKey_.has_value() && previousKey_->clipboardChange != ClipboardGeneration()) {
+    ForgetPreviousResult();
+  }
+  if (labelKey_.has_value() && previousKey_ == key) {
+    Label1->SwapCaption(*previousCaption_);
+    std::swap(labelKey_, previousKey_);
+    capturedText_.reset();
+    return;
+  }
+  if (labelKey_.has_value()) {
+    // The result shown now becomes the previous one; the label's caption is replaced just below.
+    if (previousCaption_ == nullptr) {
+      previousCaption_ = std::make_unique<TLabel::TKeptCaption>();
+    }
+    Label1->SwapCaption(*previousCaption_);
+    previousKey_ = labelKey_;
+  } else {
+    ForgetPreviousResult();
+  }
   labelKey_.reset();
   bool haveText = false;
   try {
-    std::string text;
-    if (capturedText_.has_value() && capturedTextChange_ == clipboardChanges_) {
+    // The clipboard text: the one the capture of this change read (no second transfer), else read now.
+    TSharedText text;
+    std::size_t offset = 0;
+    if (capturedText_.has_value() && capturedTextChange_ == ClipboardGeneration()) {
       text = std::move(*capturedText_);
+      offset = capturedPrefix_;
     } else {
-      text = Clipboard().AsText();
+      text = TSharedText(Clipboard().AsText());
     }
     capturedText_.reset();
     haveText = true;
     if (baseConversion) {
-      text = DisplayText(text, true, ConvertEntireSelection1->isChecked(), BaseFrom, BaseTo);
+      Label1->SetCaption(DisplayText(text.View().substr(offset), true, ConvertEntireSelection1->isChecked(),
+                                     BaseFrom, BaseTo));
+    } else {
+      Label1->SetCaption(std::move(text), offset);
     }
-    Label1->SetCaption(std::move(text));
     labelKey_ = key;
   } catch (const std::bad_alloc&) {
     Label1->SetCaption(std::string("Error"));
@@ -592,6 +617,11 @@ void TFormBases::FormActivate() {
       labelKey_ = key;  // the conversion fails the same way for the same inputs
     }
   }
+}
+
+void TFormBases::ForgetPreviousResult() {
+  previousKey_.reset();
+  previousCaption_.reset();
 }
 
 void TFormBases::AlwaysonTop1Click() {
@@ -726,8 +756,8 @@ void TFormBases::WMChangeCBChain(TMessage& message) {
 }
 
 void TFormBases::WMDrawClipboard(TMessage& message) {
-  // A notification means the content changed, whichever of it and the change signal comes first.
-  ++clipboardChanges_;
+  // A notification means the content changed, also one that no change signal announced.
+  ++notifications_;
   SARVENTO_TRACE_EVENT("capture-start");
   try {
     if (!FSkipClipboardUpdate) {
@@ -748,10 +778,10 @@ void TFormBases::WMDrawClipboard(TMessage& message) {
 // ---------------------------------------------------------------------------------------------------
 // Capture and views
 
-THistoryItem* TFormBases::AppendHistoryEntry(std::string text) {
+THistoryItem* TFormBases::AppendHistoryEntry(TSharedText text) {
   auto* entry = new THistoryItem(std::move(text));
   ListBox1->addItem(entry);
-  HistoryHint = entry->Text();
+  HistoryHint = entry->SharedText();
   UpdateHistoryToolTip();
   ListBox1->SetItemIndex(ListBox1->count() - 1);
   return entry;
@@ -764,24 +794,25 @@ void TFormBases::CheckAutoselectView() {
   TClipboard& clipboard = Clipboard();
 
   if (clipboard.HasFormat(CF_TEXT)) {
-    // Read once for the label, the log and the list (and kept for the refresh that follows): a large
-    // text costs one transfer, not four.
+    // Read once, and the entry text made once: the label, the log, the list entry, the hint and the
+    // refresh that follows all share it, so a large text costs one transfer and one copy at most.
     SARVENTO_TRACE_EVENT("read-start");
-    std::string text = clipboard.AsText();
-    SARVENTO_TRACE_EVENT("read-end", static_cast<std::int64_t>(text.size()));
-    std::string entry = prefix + text;
+    const TSharedText entry(clipboard.PrefixedText(prefix));
+    SARVENTO_TRACE_EVENT("read-end", static_cast<std::int64_t>(entry.size() - prefix.size()));
+    ForgetPreviousResult();
     Label1->SetCaption(entry);
     if (prefix.empty()) {
       labelKey_ = CurrentDisplayKey(false);
     } else {
       labelKey_.reset();
     }
-    capturedText_ = std::move(text);
-    capturedTextChange_ = clipboardChanges_;
+    capturedText_ = entry;
+    capturedPrefix_ = prefix.size();
+    capturedTextChange_ = ClipboardGeneration();
     Label1->show();
     Image1->hide();
     Memo1->Add(entry);
-    AppendHistoryEntry(std::move(entry));
+    AppendHistoryEntry(entry);
   }
 
   const char* marker = nullptr;
@@ -806,7 +837,7 @@ void TFormBases::CheckAutoselectView() {
     Image1->PictureChanged();
     Label1->hide();
     Image1->show();
-    const std::string entry = prefix + marker;
+    const TSharedText entry(prefix + marker);
     Memo1->Add(entry);
     THistoryItem* item = AppendHistoryEntry(entry);
     if (StoreGraphicsinListItems1->isChecked()) {
@@ -956,7 +987,7 @@ void TFormBases::ListBox1Click() {
     return;
   }
   const std::string& text = entry->Text();
-  HistoryHint = text;
+  HistoryHint = entry->SharedText();
   UpdateHistoryToolTip();
   if (!ForceSelectedListItemOntoClipboard1->isChecked()) {
     return;

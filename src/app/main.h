@@ -15,6 +15,8 @@
 #include <string_view>
 
 #include "core/inifile.h"
+#include "platform/controls.h"
+#include "platform/sharedtext.h"
 #include "platform/viewerchain.h"
 
 class QAction;
@@ -23,10 +25,7 @@ class QMenu;
 
 namespace sarvento {
 
-class TImage;
-class TLabel;
 class TMemo;
-class TScrollBox;
 class THistoryItem;
 class THistoryList;
 
@@ -101,7 +100,7 @@ class TFormBases : public QWidget, public TMessageTarget {
   QAction* Close1;
 
   // The history hint: the text of the entry appended or selected last; the list's tooltip shows it.
-  std::string HistoryHint;
+  TSharedText HistoryHint;
 
   // The window's handle in the clipboard viewer chain.
   HWND Handle() const { return handle_; }
@@ -178,12 +177,14 @@ class TFormBases : public QWidget, public TMessageTarget {
   void CreateControls();
   void CreateMenu();
   void RunStartup();
+  std::uint64_t ClipboardGeneration() const;
   DisplayKey CurrentDisplayKey(bool baseConversion) const;
+  void ForgetPreviousResult();
   void ApplyWindowFlags();
   void ApplyHistoryFonts();
   void UpdateHistoryToolTip();
   void SetMaxItemsCaption();
-  THistoryItem* AppendHistoryEntry(std::string text);
+  THistoryItem* AppendHistoryEntry(TSharedText text);
   void Bind(QAction* action, void (TFormBases::*handler)());
   int LabelPointSize() const;
   void SelectViewCommand(QAction* chosen);
@@ -201,12 +202,19 @@ class TFormBases : public QWidget, public TMessageTarget {
   // Keys read from the settings file during start-up: only those are written back at close.
   std::set<std::string, std::less<>> loadedKeys_;
 
-  // Clipboard changes seen (change signal and viewer notifications); identifies the content.
-  std::uint64_t clipboardChanges_ = 0;
+  // Viewer notifications received; with the clipboard's change count it identifies the content.
+  std::uint64_t notifications_ = 0;
   // The inputs of what the label shows now, when it shows a refresh's result.
   std::optional<DisplayKey> labelKey_;
-  // The text the capture read, for the refresh that follows it within the same change.
-  std::optional<std::string> capturedText_;
+  // The result the label showed before the current one, with its inputs: an option toggled back shows
+  // it again at once (a 100 MiB text is neither read nor converted again). Dropped when the clipboard
+  // changes.
+  std::optional<DisplayKey> previousKey_;
+  std::unique_ptr<TLabel::TKeptCaption> previousCaption_;
+  // The entry text the capture made (its date/time prefix, then the clipboard text), for the refresh
+  // that follows it within the same change: the label then shows it from capturedPrefix_ on.
+  std::optional<TSharedText> capturedText_;
+  std::size_t capturedPrefix_ = 0;
   std::uint64_t capturedTextChange_ = 0;
 };
 

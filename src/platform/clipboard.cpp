@@ -9,9 +9,12 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/picture.h"
+#include "platform/sharedtext.h"
+#include "platform/x11selection.h"
 
 namespace sarvento {
 
@@ -35,12 +38,16 @@ bool IsTextType(const QString& type) {
          type == QLatin1String("TEXT");
 }
 
-std::string UpToFirstNul(const QByteArray& bytes) {
+// prefix, then bytes up to their first NUL, in one string made for large contents (ReservedText).
+std::string UpToFirstNul(const QByteArray& bytes, std::string_view prefix = {}) {
   const void* nul = std::memchr(bytes.constData(), '\0', static_cast<std::size_t>(bytes.size()));
   const std::size_t length = nul != nullptr
                                  ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.constData())
                                  : static_cast<std::size_t>(bytes.size());
-  return std::string(bytes.constData(), length);
+  std::string text = ReservedText(prefix.size() + length);
+  text.append(prefix);
+  text.append(bytes.constData(), length);
+  return text;
 }
 
 // The clipboard's text as UTF-8 bytes, taken as they came wherever the offered type allows it: no
@@ -65,8 +72,8 @@ QByteArray TextBytes(const QMimeData& data) {
   }
   if (plain) {
     // In-process the bytes come as they were set. Qt's X11 clipboard hands over its UTF8_STRING and
-    // STRING targets only through QString: invalid UTF-8 then arrives replaced, and there is no way
-    // round that here (asking for UTF8_STRING by name transfers the whole text and drops it).
+    // STRING targets only through QString (invalid UTF-8 arrives replaced); another program's
+    // UTF8_STRING is read past Qt (DirectText), so this way serves the rest, such as Latin-1 STRING.
     return data.data(kTextPlain);
   }
   if (!charsetType.isEmpty()) {
@@ -142,7 +149,7 @@ class QtClipboard final : public TClipboard {
  public:
   QtClipboard(QClipboard* clipboard, QObject* parent) : TClipboard(parent), clipboard_(clipboard) {
     // dataChanged is the clipboard mode's change only, not the selection's.
-    connect(clipboard_, &QClipboard::dataChanged, this, &TClipboard::Changed);
+    connect(clipboard_, &QClipboard::dataChanged, this, [this] { ContentChanged(); });
   }
 
   bool HasFormat(TClipboardFormat format) const override {
@@ -176,9 +183,17 @@ class QtClipboard final : public TClipboard {
     return data->data(mimeType);
   }
 
-  std::string AsText() const override {
+  std::string AsText() const override { return PrefixedText({}); }
+
+  std::string PrefixedText(std::string_view prefix) const override {
     const QMimeData* data = MimeData();
-    return data != nullptr ? UpToFirstNul(TextBytes(*data)) : std::string();
+    if (data == nullptr) {
+      return std::string(prefix);
+    }
+    if (std::optional<std::string> text = DirectText(*data, prefix)) {
+      return std::move(*text);
+    }
+    return UpToFirstNul(TextBytes(*data), prefix);
   }
 
   void SetAsText(std::string_view text) override {
@@ -209,6 +224,37 @@ class QtClipboard final : public TClipboard {
 
  private:
   const QMimeData* MimeData() const { return clipboard_->mimeData(QClipboard::Clipboard); }
+
+  // Another program's text on X11, read from it straight as UTF-8 bytes (x11selection.h): the way
+  // through Qt costs a conversion to UTF-16 and back and replaces invalid bytes. Nothing when that
+  // reader does not apply (another platform, the program's own content, no UTF-8 target) or fails;
+  // Qt's way is taken then.
+  std::optional<std::string> DirectText(const QMimeData& data, std::string_view prefix) const {
+    if (clipboard_->ownsClipboard()) {
+      return std::nullopt;
+    }
+    bool plain = false;
+    for (const QString& type : data.formats()) {
+      const QString normal = NormalisedType(type);
+      if (normal == kTextPlainUtf8) {
+        return Truncated(ReadX11Clipboard(type.toLatin1().constData(), prefix), prefix.size());
+      }
+      plain = plain || normal == kTextPlain;
+    }
+    // Qt lists UTF8_STRING (and STRING) as text/plain.
+    return plain ? Truncated(ReadX11Clipboard("UTF8_STRING", prefix), prefix.size()) : std::nullopt;
+  }
+
+  // The text ends at its first NUL after the prefix.
+  static std::optional<std::string> Truncated(std::optional<std::string> text, std::size_t from) {
+    if (text.has_value()) {
+      const std::size_t nul = text->find('\0', from);
+      if (nul != std::string::npos) {
+        text->resize(nul);
+      }
+    }
+    return text;
+  }
 
   QClipboard* clipboard_;
 };

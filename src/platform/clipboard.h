@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ class TClipboard : public QObject {
 
   // Whether the clipboard offers the format now. Looks at the offered types only: no data transfer.
   virtual bool HasFormat(TClipboardFormat format) const = 0;
+  // Changes of the content seen so far. It has moved on before Changed() is emitted for a change.
+  std::uint64_t ChangeCount() const { return changeCount_; }
   // The offered MIME types, without transferring data.
   virtual QStringList Formats() const = 0;
   // The raw bytes of one offered type; empty when it is not offered or cannot be had.
@@ -40,6 +43,9 @@ class TClipboard : public QObject {
 
   // The text as UTF-8 up to its first NUL byte; empty when there is none.
   virtual std::string AsText() const = 0;
+  // prefix followed by AsText(), made in the same one copy of the clipboard's bytes: a large text is
+  // not copied a second time to put a few bytes in front of it.
+  virtual std::string PrefixedText(std::string_view prefix) const = 0;
   // Each of these replaces the whole clipboard content in one change.
   virtual void SetAsText(std::string_view text) = 0;
   virtual void Assign(const TBitmap& bitmap) = 0;      // offered as image/png
@@ -48,6 +54,16 @@ class TClipboard : public QObject {
  signals:
   // Emitted once for every change of the clipboard's content, whoever made it.
   void Changed();
+
+ protected:
+  // Counts a change and emits Changed(): what an implementation calls for each change.
+  void ContentChanged() {
+    ++changeCount_;
+    emit Changed();
+  }
+
+ private:
+  std::uint64_t changeCount_ = 0;
 };
 
 // The program's one clipboard object, on the system clipboard (QGuiApplication must exist).

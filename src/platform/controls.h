@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "platform/picture.h"
+#include "platform/sharedtext.h"
+#include "platform/textindex.h"
 
 namespace sarvento {
 
@@ -50,8 +52,8 @@ class TScrollBox : public QScrollArea {
 };
 
 // A read-only, plain-text label. Never interprets markup. It keeps the text as UTF-8, indexes its lines
-// once per caption change and paints only the lines in view, so a caption of 100 MiB costs one linear
-// pass, not a layout of the whole text. Tabs expand to 8 columns.
+// once per caption change (when first needed) and paints only the lines in view, so a caption of 100 MiB
+// costs one linear pass, not a layout of the whole text. Tabs expand to 8 columns.
 class TLabel : public QWidget {
   Q_OBJECT
 
@@ -64,7 +66,20 @@ class TLabel : public QWidget {
   void SetCaption(std::string_view caption) { SetCaption(std::string(caption)); }
   // A string literal would match both overloads above.
   void SetCaption(const char* caption) { SetCaption(std::string(caption)); }
-  const std::string& Caption() const;
+  // Shows text from byte `offset` on, sharing the bytes with the other holders of text.
+  void SetCaption(TSharedText text, std::size_t offset = 0);
+  std::string_view Caption() const;
+
+  // A caption kept aside with its line index, to be shown again without indexing it anew.
+  class TKeptCaption {
+    friend class TLabel;
+    TSharedText text_;
+    std::size_t offset_ = 0;
+    TTextIndex index_;
+    bool indexed_ = true;
+  };
+  // Shows the kept caption and keeps the one shown until now in its place.
+  void SwapCaption(TKeptCaption& kept);
 
   // AutoSize on: the label takes the size of its text (clamped to what a widget may be; lines stay
   // reachable by scrolling even then). Off: it keeps the size it is given.

@@ -6,99 +6,68 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
-#include <cstring>
+#include <utility>
 #include <vector>
+
+#include "platform/textindex.h"
 
 namespace sarvento {
 
 namespace {
 
-constexpr int kTabWidth = 8;
 constexpr int kMargin = 2;
-
-// Whether byte b starts a UTF-8 code point (continuation bytes are 10xxxxxx).
-bool StartsCodePoint(unsigned char b) {
-  return (b & 0xC0) != 0x80;
-}
+// While the log is hidden, texts are indexed only once this many bytes wait for it; the rest waits
+// until the log is shown. The history is hidden by default, and the index of a 100 MiB capture takes
+// longer than the capture may keep the window from responding.
+constexpr std::size_t kLazyBytes = std::size_t{4} << 20;
 
 }  // namespace
 
+// The log is the sequence of the texts added, each followed by a line break that is not stored. Each
+// text is held as it was given (shared with the history list when the caller shares it) with an index
+// of its lines.
 struct TMemo::Impl {
-  std::string text;
-  // Byte offset where each line starts; line i ends at lineStarts[i + 1] less its line break.
-  std::vector<std::size_t> lineStarts;
-  std::size_t widestColumns = 0;
+  struct Piece {
+    TSharedText text;
+    TTextIndex index;  // refers to text's bytes, which never move
+    qint64 firstLine = 0;
+  };
+  std::vector<Piece> pieces;
+  std::size_t indexedPieces = 0;  // the pieces before this one are indexed
+  std::size_t waitingBytes = 0;   // bytes of the pieces not yet indexed
+  qint64 lines = 0;
+  qint64 widestColumns = 0;
   int lineHeight = 1;
   int charWidth = 1;
+  // The whole log as one string, made only when asked for.
+  mutable std::string joined;
+  mutable bool joinedValid = true;
 
-  std::size_t LineEnd(std::size_t line) const {
-    std::size_t end = line + 1 < lineStarts.size() ? lineStarts[line + 1] : text.size();
-    // Strip the line break: "\n", "\r\n" or "\r".
-    if (end > lineStarts[line] && text[end - 1] == '\n') {
-      --end;
+  // Indexes the pieces added since the last call; true when there were any.
+  bool IndexWaiting() {
+    if (indexedPieces == pieces.size()) {
+      return false;
     }
-    if (end > lineStarts[line] && text[end - 1] == '\r') {
-      --end;
+    for (; indexedPieces < pieces.size(); ++indexedPieces) {
+      Piece& piece = pieces[indexedPieces];
+      piece.index.Build(piece.text.View());
+      piece.firstLine = lines;
+      lines += piece.index.Lines();
+      widestColumns = std::max(widestColumns, piece.index.LongestLineColumns());
     }
-    return end;
+    waitingBytes = 0;
+    return true;
   }
 
-  // Indexes text from byte `from` on; text ends with a line break.
-  void IndexFrom(std::size_t from) {
-    const char* base = text.data();
-    std::size_t pos = from;
-    const std::size_t size = text.size();
-    while (pos < size) {
-      lineStarts.push_back(pos);
-      std::size_t columns = 0;
-      std::size_t p = pos;
-      for (; p < size; ++p) {
-        const auto c = static_cast<unsigned char>(base[p]);
-        if (c == '\n' || c == '\r') {
-          break;
-        }
-        if (c == '\t') {
-          columns += kTabWidth - columns % kTabWidth;
-        } else if (StartsCodePoint(c)) {
-          ++columns;
-        }
-      }
-      widestColumns = std::max(widestColumns, columns);
-      if (p < size && base[p] == '\r' && p + 1 < size && base[p + 1] == '\n') {
-        ++p;
-      }
-      pos = p + 1;
+  // Columns [first, first + count) of log line `line`.
+  QString Slice(qint64 line, qint64 first, qint64 count) const {
+    auto piece = std::upper_bound(pieces.begin(), pieces.end(), line,
+                                  [](qint64 value, const Piece& p) { return value < p.firstLine; });
+    if (piece == pieces.begin()) {
+      return {};
     }
-  }
-
-  // The characters of a line from column `first` on, at most `count` columns, tabs expanded.
-  QString Slice(std::size_t line, std::size_t first, std::size_t count) const {
-    const std::size_t begin = lineStarts[line];
-    const std::size_t end = LineEnd(line);
-    std::string out;
-    std::size_t column = 0;
-    for (std::size_t p = begin; p < end; ++p) {
-      const auto c = static_cast<unsigned char>(text[p]);
-      if (StartsCodePoint(c) && column >= first + count) {
-        break;
-      }
-      if (c == '\t') {
-        const std::size_t next = column + kTabWidth - column % kTabWidth;
-        for (; column < next; ++column) {
-          if (column >= first) {
-            out.push_back(' ');
-          }
-        }
-        continue;
-      }
-      if (StartsCodePoint(c)) {
-        ++column;
-      }
-      if (column > first) {
-        out.push_back(static_cast<char>(c));
-      }
-    }
-    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+    --piece;
+    return piece->index.LineText(line - piece->firstLine, first, first + count);
   }
 };
 
@@ -113,46 +82,79 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique
 TMemo::~TMemo() = default;
 
 void TMemo::Add(std::string_view text) {
-  const std::size_t from = d_->text.size();
-  d_->text.append(text);
-  d_->text.push_back('\n');
-  d_->IndexFrom(from);
-  resizeEvent(nullptr);
-  viewport()->update();
+  Add(TSharedText(std::string(text)));
+}
+
+void TMemo::Add(TSharedText text) {
+  d_->waitingBytes += text.size();
+  d_->pieces.emplace_back().text = std::move(text);
+  d_->joinedValid = false;
+  if (isVisible() || d_->waitingBytes < kLazyBytes) {
+    d_->IndexWaiting();
+    resizeEvent(nullptr);
+    viewport()->update();
+  }
 }
 
 void TMemo::Clear() {
-  d_->text.clear();
-  d_->text.shrink_to_fit();
-  d_->lineStarts.clear();
-  d_->lineStarts.shrink_to_fit();
+  d_->pieces.clear();
+  d_->pieces.shrink_to_fit();
+  d_->indexedPieces = 0;
+  d_->waitingBytes = 0;
+  d_->lines = 0;
   d_->widestColumns = 0;
+  d_->joined.clear();
+  d_->joined.shrink_to_fit();
+  d_->joinedValid = true;
   resizeEvent(nullptr);
   viewport()->update();
 }
 
 const std::string& TMemo::Text() const {
-  return d_->text;
+  if (!d_->joinedValid) {
+    std::size_t size = 0;
+    for (const Impl::Piece& piece : d_->pieces) {
+      size += piece.text.size() + 1;
+    }
+    d_->joined.clear();
+    d_->joined.reserve(size);
+    for (const Impl::Piece& piece : d_->pieces) {
+      d_->joined.append(piece.text.View());
+      d_->joined.push_back('\n');
+    }
+    d_->joinedValid = true;
+  }
+  return d_->joined;
 }
 
 std::size_t TMemo::LineCount() const {
-  return d_->lineStarts.size();
+  d_->IndexWaiting();
+  return static_cast<std::size_t>(d_->lines);
+}
+
+void TMemo::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  if (d_->IndexWaiting()) {
+    resizeEvent(nullptr);
+    viewport()->update();
+  }
 }
 
 void TMemo::paintEvent(QPaintEvent* event) {
+  d_->IndexWaiting();
   QPainter painter(viewport());
   painter.setFont(font());
   painter.setPen(palette().color(QPalette::Text));
   const QRect area = event->rect();
-  const auto firstVisible = static_cast<std::size_t>(verticalScrollBar()->value());
-  const auto firstColumn = static_cast<std::size_t>(horizontalScrollBar()->value());
-  const auto columns = static_cast<std::size_t>(viewport()->width() / d_->charWidth + 2);
+  const qint64 firstVisible = verticalScrollBar()->value();
+  const qint64 firstColumn = horizontalScrollBar()->value();
+  const qint64 columns = viewport()->width() / d_->charWidth + 2;
   const QFontMetrics metrics(font());
   const int top = area.top() / d_->lineHeight;
   const int bottom = area.bottom() / d_->lineHeight;
   for (int row = top; row <= bottom; ++row) {
-    const std::size_t line = firstVisible + static_cast<std::size_t>(row);
-    if (line >= d_->lineStarts.size()) {
+    const qint64 line = firstVisible + row;
+    if (line >= d_->lines) {
       break;
     }
     painter.drawText(kMargin, row * d_->lineHeight + metrics.ascent(), d_->Slice(line, firstColumn, columns));
@@ -166,10 +168,8 @@ void TMemo::resizeEvent(QResizeEvent* event) {
   // Scrolling counts whole lines and columns, so the ranges stay small for any size of log.
   const int rows = std::max(1, viewport()->height() / d_->lineHeight);
   const int cols = std::max(1, (viewport()->width() - kMargin) / d_->charWidth);
-  const auto clamp = [](std::size_t n) {
-    return static_cast<int>(std::min<std::size_t>(n, static_cast<std::size_t>(INT32_MAX)));
-  };
-  verticalScrollBar()->setRange(0, std::max(0, clamp(d_->lineStarts.size()) - rows));
+  const auto clamp = [](qint64 n) { return static_cast<int>(std::min<qint64>(n, INT32_MAX)); };
+  verticalScrollBar()->setRange(0, std::max(0, clamp(d_->lines) - rows));
   verticalScrollBar()->setPageStep(rows);
   horizontalScrollBar()->setRange(0, std::max(0, clamp(d_->widestColumns) - cols));
   horizontalScrollBar()->setPageStep(cols);

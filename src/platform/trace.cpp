@@ -28,7 +28,8 @@ std::int64_t Now() {
 int File() {
   static const int fd = [] {
     const char* path = std::getenv("SARVENTO_TRACE_FILE");
-    return path != nullptr && *path != '\0' ? open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600) : -1;
+    return path != nullptr && *path != '\0' ? open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)
+                                            : -1;
   }();
   return fd;
 }

@@ -309,7 +309,7 @@ TEST_F(CaptureTest, NegativeLimitEndsEveryCaptureInTheTrimFailure) {
   PutText("kept in the label");
   EXPECT_TRUE(Entries().empty());
   // The refresh after the failed capture is skipped: the label keeps the stamped capture text.
-  EXPECT_TRUE(kStamp.match(QString::fromStdString(Caption())).hasMatch()) << Caption();
+  EXPECT_TRUE(kStamp.match(QString::fromStdString(std::string(Caption()))).hasMatch()) << Caption();
   EXPECT_THROW(DeleteOldestHistoryItem(), std::out_of_range);
 }
 

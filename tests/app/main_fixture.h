@@ -137,7 +137,7 @@ class AppTest : public ::testing::Test {
     return texts;
   }
 
-  const std::string& Caption() const { return Form().Label1->Caption(); }
+  std::string_view Caption() const { return Form().Label1->Caption(); }
   bool LabelShown() const { return !Form().Label1->isHidden(); }
   bool ImageShown() const { return !Form().Image1->isHidden(); }
 

@@ -1,0 +1,363 @@
+#!/usr/bin/env python3
+"""Figures 1, 2, 3 (event-loop stalls) and 7 of docs/performance.md: the real program under an X
+server, with clipboard owners made by xclip. bench/capture.sh sets up the private X server and the
+environment and runs this script; run it through that script.
+
+Times come from clocks on both sides of the program, all CLOCK_MONOTONIC:
+  - the moment a new owner holds the clipboard: an idle witness process (tools/clipboard_witness)
+    records the XFixes owner-change event;
+  - the program's own events: the trace build (SARVENTO_TRACE) appends them to SARVENTO_TRACE_FILE;
+  - the baselines: xclip -o reading the same content, QImage decoding the same PNG, and a minimal Qt
+    Widgets program, each timed in the same run.
+"""
+
+import argparse
+import os
+import random
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+MONO = time.CLOCK_MONOTONIC
+KIB = 1024
+MIB = 1024 * 1024
+
+
+def now_ns():
+    return time.clock_gettime_ns(MONO)
+
+
+def figure(number, what, measured, baseline, ratio, goal, met):
+    """Prints a figure line and appends it to the run's figure file (bench/run-all prints the table)."""
+    line = f"FIGURE {number} | {what} | {measured} | {baseline} | {ratio} | {goal} | {'met' if met else 'NOT met'}"
+    print(line, flush=True)
+    path = os.environ.get("SARVENTO_FIGURES")
+    if path:
+        with open(path, "a") as f:
+            f.write(line + "\n")
+
+
+class EventFile:
+    """A file of "<ns> <event> [value]" lines that another process appends to."""
+
+    def __init__(self, path):
+        self.path = path
+        self.pos = 0
+        self.events = []
+        open(path, "a").close()
+
+    def poll(self):
+        with open(self.path) as f:
+            f.seek(self.pos)
+            data = f.read()
+            # Only whole lines; a line being written is read next time.
+            cut = data.rfind("\n") + 1
+            self.pos += len(data[:cut].encode())
+        for line in data[:cut].splitlines():
+            parts = line.split()
+            if len(parts) >= 2:
+                value = int(parts[2]) if len(parts) > 2 else -1
+                self.events.append((int(parts[0]), parts[1], value))
+
+    def mark(self):
+        self.poll()
+        return len(self.events)
+
+    def wait(self, start, predicate, timeout, what, alive=None):
+        """Waits for the first event from index start on that satisfies predicate; returns (index, event)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.poll()
+            for i in range(start, len(self.events)):
+                if predicate(self.events[i]):
+                    return i, self.events[i]
+            if alive is not None and not alive():
+                sys.exit(f"capture.py: the program ended while waiting for {what}")
+            if time.monotonic() > deadline:
+                sys.exit(f"capture.py: timed out after {timeout} s waiting for {what}")
+            time.sleep(0.005)
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def write_settings(config_dir):
+    # A font name marks the first run as done, so that no About dialog comes before the window.
+    with open(os.path.join(config_dir, "sarvento.ini"), "w") as f:
+        f.write("[General]\nFontName=Courier New\n")
+
+
+def start_traced(argv, trace_path, ticks=False):
+    env = dict(os.environ, SARVENTO_TRACE_FILE=trace_path)
+    env.pop("SARVENTO_TRACE_TICKS", None)
+    if ticks:
+        env["SARVENTO_TRACE_TICKS"] = "1"
+    t0 = now_ns()
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return t0, proc
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+# ---------------------------------------------------------------------------------------------------
+# Figure 7: start-up
+
+
+def startup(args, tmp):
+    programs = {"sarvento": [args.program], "minimal": [os.path.join(args.tools, "minimal_qt")]}
+    times = {name: [] for name in programs}
+    rss = {name: [] for name in programs}
+    for rep in range(args.startup_reps):
+        order = list(programs) if rep % 2 == 0 else list(reversed(list(programs)))
+        for name in order:
+            write_settings(args.config)
+            trace = os.path.join(tmp, f"startup-{name}-{rep}.trace")
+            t0, proc = start_traced(programs[name], trace)
+            events = EventFile(trace)
+            _, event = events.wait(0, lambda e: e[1] == "first-paint", 60, f"{name} to paint",
+                                   lambda: proc.poll() is None)
+            times[name].append((event[0] - t0) / 1e6)
+            # Idle: no input, no clipboard change; let start-up work that runs late settle first.
+            time.sleep(args.idle_seconds)
+            rss[name].append(rss_kib(proc.pid))
+            stop(proc)
+    t_prog, t_min = statistics.median(times["sarvento"]), statistics.median(times["minimal"])
+    r_prog, r_min = statistics.median(rss["sarvento"]), statistics.median(rss["minimal"])
+    print(f"start-up, exec to first painted window, ms: sarvento {sorted(times['sarvento'])}, "
+          f"minimal {sorted(times['minimal'])}")
+    print(f"idle resident memory, KiB: sarvento {sorted(rss['sarvento'])}, minimal {sorted(rss['minimal'])}")
+    figure("7", f"start-up: exec to first painted window (median of {args.startup_reps})", f"{t_prog:.1f} ms",
+           f"minimal Qt {t_min:.1f} ms", f"{t_prog / t_min:.2f} x", "<= 1.3 x", t_prog <= 1.3 * t_min)
+    figure("7", "idle resident memory", f"{r_prog / 1024:.1f} MiB", f"minimal Qt {r_min / 1024:.1f} MiB",
+           f"{r_prog / r_min:.2f} x", "<= 1.3 x", r_prog <= 1.3 * r_min)
+
+
+# ---------------------------------------------------------------------------------------------------
+# Figures 1, 2 and 3: capture to screen
+
+
+WORDS = ("error info warn debug the clipboard window value 0x1F3A deadbeef 4096 returned bytes from "
+         "queue id Sarvento request done failed retry user session cache 127.0.0.1 GET /index.html").split()
+
+
+def text_block(rng, size):
+    lines = []
+    total = 0
+    while total < size:
+        line = f"2026-12-15 21:{rng.randrange(60):02d}:{rng.randrange(60):02d}.{rng.randrange(1000):03d} " + " ".join(
+            rng.choice(WORDS) for _ in range(rng.randrange(4, 16)))
+        lines.append(line)
+        total += len(line) + 1
+    return ("\n".join(lines) + "\n").encode()[:size]
+
+
+def make_text(path, size, seed, block):
+    """A log-like text of exactly size bytes, different for every seed."""
+    head = f"capture {seed} of {size} bytes\n".encode()
+    with open(path, "wb") as f:
+        f.write(head)
+        left = size - len(head)
+        while left > 0:
+            chunk = block[:left]
+            f.write(chunk)
+            left -= len(chunk)
+
+
+def xclip_in(path, mime=None):
+    argv = ["xclip", "-quiet", "-selection", "clipboard"]
+    if mime:
+        argv += ["-t", mime]
+    return subprocess.Popen(argv + ["-i", path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def xclip_out_ms(mime=None, reps=3):
+    argv = ["xclip", "-o", "-selection", "clipboard"]
+    if mime:
+        argv += ["-t", mime]
+    times = []
+    for _ in range(reps):
+        t0 = now_ns()
+        subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        times.append((now_ns() - t0) / 1e6)
+    return statistics.median(times)
+
+
+class Session:
+    """The program running with its trace and the owner-change witness."""
+
+    def __init__(self, args, tmp):
+        self.args = args
+        write_settings(args.config)
+        self.witness_log = EventFile(os.path.join(tmp, "witness.log"))
+        self.witness = subprocess.Popen([os.path.join(args.tools, "clipboard_witness"), self.witness_log.path],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.witness_log.wait(0, lambda e: e[1] == "ready", 30, "the witness to start")
+        trace_path = os.path.join(tmp, "capture.trace")
+        _, self.proc = start_traced([args.program], trace_path, ticks=True)
+        self.trace = EventFile(trace_path)
+        self.trace.wait(0, lambda e: e[1] == "first-paint", 60, "the program's window", self.alive)
+        self.owners = []
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def capture(self, path, paint_event, paint_value=None, mime=None, timeout=120):
+        """Makes path the clipboard content; returns (owner time, paint time, program's own transfer, events)."""
+        w_mark = self.witness_log.mark()
+        t_mark = self.trace.mark()
+        owner = xclip_in(path, mime)
+        self.owners.append(owner)
+        _, (t_own, _, _) = self.witness_log.wait(w_mark, lambda e: e[1] == "owner-changed", 60,
+                                                 "xclip to own the clipboard")
+        i_end, (t_end, _, _) = self.trace.wait(t_mark, lambda e: e[1] == "capture-end" and e[0] >= t_own, timeout,
+                                               "the capture", self.alive)
+        _, (t_paint, _, _) = self.trace.wait(
+            i_end, lambda e: e[1] == paint_event and (paint_value is None or e[2] == paint_value), timeout,
+            f"{paint_event} after the capture", self.alive)
+        events = self.trace.events[t_mark:]
+        return t_own, t_paint, events
+
+    def close(self):
+        stop(self.proc)
+        for p in self.owners + [self.witness]:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+
+
+def transfer_in_program(events, start_name, end_name):
+    start = [e[0] for e in events if e[1] == start_name]
+    end = [e[0] for e in events if e[1] == end_name]
+    return (end[0] - start[0]) / 1e6 if start and end else 0.0
+
+
+def longest_gap(events, t_from, t_to):
+    """The longest tick gap (ms) that ended within [t_from, t_to]."""
+    gaps = [e[2] / 1e6 for e in events if e[1] == "tick-gap" and t_from <= e[0] <= t_to]
+    return max(gaps, default=0.0)
+
+
+def size_name(size):
+    return f"{size // MIB} MiB" if size >= MIB else f"{size // KIB} KiB"
+
+
+def captures(args, tmp):
+    rng = random.Random(5)
+    block = text_block(rng, MIB)
+    session = Session(args, tmp)
+    seed = 0
+    worst_stall = (0.0, "")
+    try:
+        for size in args.sizes:
+            measured, baseline, in_program = [], [], []
+            for _ in range(args.reps):
+                seed += 1
+                path = os.path.join(tmp, "text.txt")
+                make_text(path, size, seed, block)
+                t_own, t_paint, events = session.capture(path, "label-paint", size)
+                measured.append((t_paint - t_own) / 1e6)
+                transfer = transfer_in_program(events, "read-start", "read-end")
+                in_program.append(transfer)
+                baseline.append(xclip_out_ms())
+                # Stalls: the longest gap between the ticks of the 10 ms timer from the owner change to
+                # half a second after the paint, less the program's transfer of the text.
+                time.sleep(0.5)
+                session.trace.poll()
+                gap = longest_gap(session.trace.events, t_own, t_paint + 500_000_000)
+                stall = max(0.0, gap - transfer)
+                if stall > worst_stall[0]:
+                    worst_stall = (stall, f"{size_name(size)}: gap {gap:.0f} ms, transfer {transfer:.0f} ms")
+            m, b = statistics.median(measured), statistics.median(baseline)
+            print(f"text {size_name(size)}: capture to screen {sorted(round(x, 1) for x in measured)} ms, "
+                  f"xclip -o {sorted(round(x, 1) for x in baseline)} ms, "
+                  f"the program's own transfer {sorted(round(x, 1) for x in in_program)} ms")
+            figure("1", f"text {size_name(size)}: owner change to painted label (median of {args.reps})",
+                   f"{m:.1f} ms", f"xclip -o {b:.1f} ms", f"{m / b:.2f} x", "<= 2 x transfer + 20 ms",
+                   m <= 2 * b + 20)
+
+        if args.history_captures > 0:
+            # The history filled with many captures of 1 MiB, then one more capture of the largest size.
+            for i in range(args.history_captures):
+                seed += 1
+                path = os.path.join(tmp, "text.txt")
+                make_text(path, MIB, seed, block)
+                session.capture(path, "label-paint", MIB)
+            seed += 1
+            size = max(args.sizes)
+            path = os.path.join(tmp, "text.txt")
+            make_text(path, size, seed, block)
+            t_own, t_paint, events = session.capture(path, "label-paint", size)
+            transfer = transfer_in_program(events, "read-start", "read-end")
+            time.sleep(0.5)
+            session.trace.poll()
+            gap = longest_gap(session.trace.events, t_own, t_paint + 500_000_000)
+            print(f"after {args.history_captures} captures of 1 MiB: {size_name(size)} capture to screen "
+                  f"{(t_paint - t_own) / 1e6:.1f} ms, longest tick gap {gap:.1f} ms, transfer {transfer:.1f} ms")
+            stall = max(0.0, gap - transfer)
+            if stall > worst_stall[0]:
+                worst_stall = (stall, f"history of {args.history_captures} captures + {size_name(size)}: "
+                                      f"gap {gap:.0f} ms, transfer {transfer:.0f} ms")
+
+        figure("3", "longest event-loop stall outside the transfer (10 ms timer)", f"{worst_stall[0]:.1f} ms",
+               worst_stall[1] or "no gap over 20 ms", "-", "<= 100 ms", worst_stall[0] <= 100)
+
+        # Figure 2: a screenshot-like PNG.
+        measured, transfers, decodes = [], [], []
+        for rep in range(args.reps):
+            path = os.path.join(tmp, f"shot{rep}.png")
+            subprocess.run([os.path.join(args.tools, "picture_tool"), "make", path, str(1000 + rep)], check=True,
+                           stderr=subprocess.DEVNULL)
+            t_own, t_paint, events = session.capture(path, "image-paint", 3840, mime="image/png")
+            measured.append((t_paint - t_own) / 1e6)
+            transfers.append(xclip_out_ms("image/png"))
+            out = subprocess.run([os.path.join(args.tools, "picture_tool"), "decode", path, "3"], check=True,
+                                 capture_output=True, text=True).stdout.split()
+            decodes.append(float(out[1]))
+        m, t, d = statistics.median(measured), statistics.median(transfers), statistics.median(decodes)
+        png_kib = os.path.getsize(os.path.join(tmp, "shot0.png")) / KIB
+        print(f"picture 3840x2160 PNG ({png_kib:.0f} KiB): capture to screen {sorted(round(x, 1) for x in measured)} ms, "
+              f"xclip -o {sorted(round(x, 1) for x in transfers)} ms, decode {sorted(round(x, 1) for x in decodes)} ms")
+        figure("2", f"3840x2160 PNG: owner change to painted image (median of {args.reps})", f"{m:.1f} ms",
+               f"decode {d:.1f} ms + transfer {t:.1f} ms", f"{m / (d + t):.2f} x", "<= 1.5 x decode + transfer",
+               m <= 1.5 * d + t)
+    finally:
+        session.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--config", required=True)
+    parser.add_argument("--tmp", required=True)
+    parser.add_argument("--sizes", default="1024,1048576,10485760,104857600")
+    parser.add_argument("--reps", type=int, default=3)
+    parser.add_argument("--startup-reps", type=int, default=7)
+    parser.add_argument("--idle-seconds", type=float, default=2.0)
+    parser.add_argument("--history-captures", type=int, default=200)
+    parser.add_argument("--only", choices=["startup", "capture"])
+    args = parser.parse_args()
+    args.sizes = [int(s) for s in args.sizes.split(",")]
+    if args.only != "capture":
+        startup(args, args.tmp)
+    if args.only != "startup":
+        captures(args, args.tmp)
+
+
+if __name__ == "__main__":
+    main()

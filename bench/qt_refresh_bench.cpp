@@ -1,0 +1,193 @@
+// Figure 4 (refresh without a change) and the scrolling part of figure 3, in-process on the offscreen
+// platform: the program's forms with a 100 MiB clipboard text, driven through the handlers that the
+// window's activation, the popup menu and the option toggles call.
+//
+// Baseline of figure 4: a memcpy of the 100 MiB text into a warm buffer, the least that a refresh which
+// looked at the text again would cost; the goal itself is absolute (10 ms). Baseline of the scrolling:
+// the same repaint with a 1 KiB text, which shows whether the size of the text costs anything.
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QImage>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/controls.h"
+#include "qt_bench_app.h"
+
+namespace {
+
+using namespace sarvento;
+using namespace sarvento::bench;
+
+constexpr std::size_t kBig = std::size_t{100} << 20;
+constexpr std::size_t kSmall = 1024;
+
+std::size_t clipboardSize = 0;  // the size of the text UseClipboardText put there; 0 for none
+
+void UseClipboardText(std::size_t size) {
+  if (clipboardSize != size) {
+    Clipboard().SetAsText(LogText(size, static_cast<std::uint32_t>(size)));
+    QCoreApplication::processEvents();
+    clipboardSize = size;
+  }
+}
+
+void BM_Memcpy100MiB(benchmark::State& state) {
+  const std::string text = LogText(kBig, 1);
+  std::vector<char> copy(text.size(), 1);
+  for (auto _ : state) {
+    std::memcpy(copy.data(), text.data(), text.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// Each handler runs with the 100 MiB text on the clipboard and in the label, after one refresh.
+template <void (TFormBases::*Handler)()>
+void BM_Handler(benchmark::State& state) {
+  UseClipboardText(kBig);
+  FormBases->FormActivate();
+  for (auto _ : state) {
+    (FormBases->*Handler)();
+  }
+  if (FormBases->Label1->Caption().size() != kBig) {
+    state.SkipWithError("the label does not show the clipboard text");
+  }
+}
+
+void BM_PopupMenu1Popup(benchmark::State& state) {
+  // The popup refreshes only without live updates.
+  if (FormBases->UpdateWhenClipboardChanges1->isChecked()) {
+    FormBases->UpdateWhenClipboardChanges1Click();
+  }
+  BM_Handler<&TFormBases::PopupMenu1Popup>(state);
+}
+
+// A repaint of the scroll box's visible area at a new scroll position, label at its own size.
+void BM_ScrollRepaint(benchmark::State& state) {
+  UseClipboardText(static_cast<std::size_t>(state.range(0)));
+  if (FormBases->StretchtoFit1->isChecked()) {
+    FormBases->StretchtoFit1Click();
+  }
+  QWidget* viewport = FormBases->ScrollBox1->viewport();
+  QScrollBar* bar = FormBases->ScrollBox1->verticalScrollBar();
+  // Painted into an image: the offscreen platform's windows are never exposed, so a repaint there
+  // would paint nothing.
+  QImage target(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+  std::uint32_t position = 12345;
+  for (auto _ : state) {
+    position = position * 1103515245u + 12345u;
+    bar->setValue(bar->maximum() > 0 ? static_cast<int>(position % static_cast<std::uint32_t>(bar->maximum()))
+                                     : 0);
+    viewport->render(&target);
+  }
+  state.counters["lines"] = static_cast<double>(FormBases->Label1->LineCount());
+}
+
+BENCHMARK(BM_Memcpy100MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Handler<&TFormBases::FormActivate>)->Name("FormActivate")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PopupMenu1Popup)->Name("PopupMenu1Popup")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Handler<&TFormBases::ConvertEntireSelection1Click>)
+    ->Name("ConvertEntireSelection1Click")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Handler<&TFormBases::AlwaysonTop1Click>)
+    ->Name("AlwaysonTop1Click")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Handler<&TFormBases::NoTitleBar1Click>)->Name("NoTitleBar1Click")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Handler<&TFormBases::StretchtoFit1Click>)
+    ->Name("StretchtoFit1Click")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollRepaint)->Arg(kSmall)->Arg(kBig)->Unit(benchmark::kMillisecond);
+
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        const double cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        const double wall = run.real_accumulated_time / static_cast<double>(run.iterations);
+        const auto [it, added] = times_.emplace(run.benchmark_name(), std::pair(cpu, wall));
+        if (!added) {
+          it->second = {std::min(it->second.first, cpu), std::min(it->second.second, wall)};
+        }
+      }
+    }
+  }
+  // CPU and wall seconds per iteration, the best of the repetitions; zero when it did not run.
+  std::pair<double, double> Times(const std::string& name) const {
+    const auto it = times_.find(name);
+    return it == times_.end() ? std::pair(0.0, 0.0) : it->second;
+  }
+
+ private:
+  std::map<std::string, std::pair<double, double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  auto app = MakeApplication(argc, argv);
+  Reporter reporter;
+  double firstConversion = 0;
+  double laterToggles = 0;
+  {
+    // Base conversion off, live updates on, a window large enough to show a screenful of lines.
+    Forms forms("Width=800\nHeight=600\nBaseConversion=0\nUpdateWhenClipboardChanges=1\n");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Base conversion toggled: the first time it is turned on the whole text is converted; toggled
+    // back and forth after that, each result is shown again as it was. A fresh text first, so that
+    // no earlier result of the benchmarks above is at hand.
+    clipboardSize = 0;
+    UseClipboardText(kBig);
+    double start = CpuSeconds();
+    FormBases->BaseConversion1Click();
+    firstConversion = CpuSeconds() - start;
+    constexpr int kToggles = 20;
+    start = CpuSeconds();
+    for (int i = 0; i < kToggles; ++i) {
+      FormBases->BaseConversion1Click();
+    }
+    laterToggles = (CpuSeconds() - start) / kToggles;
+    Clipboard().SetAsText("");
+  }
+  benchmark::Shutdown();
+
+  const double copy = reporter.Times("BM_Memcpy100MiB").first;
+  if (copy <= 0.0) {
+    return 0;  // a filter left out the baseline
+  }
+  for (const char* name : {"FormActivate", "PopupMenu1Popup", "ConvertEntireSelection1Click",
+                           "AlwaysonTop1Click", "NoTitleBar1Click", "StretchtoFit1Click"}) {
+    const auto [cpu, wall] = reporter.Times(name);
+    if (cpu > 0.0 || wall > 0.0) {
+      Figure("4", std::string(name) + " with an unchanged 100 MiB text (CPU time)",
+             Format("%.3f ms", cpu * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
+             Format("%.4f x", cpu / copy), "<= 10 ms", cpu <= 0.010 && wall <= 0.010);
+    }
+  }
+  Figure("4", "BaseConversion1Click turning conversion on: converts the 100 MiB text (CPU time)",
+         Format("%.0f ms", firstConversion * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
+         Format("%.1f x", firstConversion / copy), "<= 10 ms", firstConversion <= 0.010);
+  Figure("4", "BaseConversion1Click toggled back and forth after that (CPU time)",
+         Format("%.3f ms", laterToggles * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
+         Format("%.4f x", laterToggles / copy), "<= 10 ms", laterToggles <= 0.010);
+  const auto small = reporter.Times("BM_ScrollRepaint/1024");
+  const auto big = reporter.Times("BM_ScrollRepaint/104857600");
+  if (small.second > 0.0 && big.second > 0.0) {
+    Figure("3", "scroll repaint of the label with a 100 MiB text, 800x600 window (wall time)",
+           Format("%.2f ms", big.second * 1e3), Format("1 KiB text %.2f ms", small.second * 1e3),
+           Format("%.2f x", big.second / small.second), "<= 16 ms", big.second <= 0.016);
+  }
+  return 0;
+}

@@ -1,0 +1,42 @@
+// Text that the display, the history log, the history list and its hint hold together, so that a
+// clipboard text of hundreds of megabytes is kept once, however many of them show it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace sarvento {
+
+// An immutable UTF-8 string shared by reference. Copies share the bytes; nothing can change them.
+class TSharedText {
+ public:
+  TSharedText() = default;
+  // Takes the string over without copying its bytes.
+  explicit TSharedText(std::string text);
+
+  const std::string& String() const;
+  std::string_view View() const { return String(); }
+  operator std::string_view() const { return View(); }  // NOLINT: reads as the text it is
+  const char* data() const { return String().data(); }
+  std::size_t size() const { return String().size(); }
+  bool empty() const { return size() == 0; }
+  void clear() { text_.reset(); }
+
+  friend bool operator==(const TSharedText& a, std::string_view b) { return a.View() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const TSharedText& text) { return out << text.View(); }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
+// An empty string with room for `capacity` bytes. Large room is first advised to the kernel as huge
+// pages: filling 100 MiB of fresh 4 KiB pages costs a page fault every 4 KiB, and on a virtual machine
+// those faults cost far more than copying the bytes.
+std::string ReservedText(std::size_t capacity);
+// Appends more to text; when text must grow, its new room (at least double) is made by ReservedText.
+void AppendGrowing(std::string& text, std::string_view more);
+
+}  // namespace sarvento
