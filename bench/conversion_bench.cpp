@@ -3,6 +3,8 @@
 // should stay within a small multiple of the copy.
 #include <benchmark/benchmark.h>
 
+#include "best_time_reporter.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -121,33 +123,6 @@ BENCHMARK(BM_DisplayText)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LastRunWalksWholeText)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and remembers each benchmark's time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal, so that logs stay plain text.
-  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        // CPU time, and the best of the repetitions: on a shared machine that comes closest to the
-        // cost of the work itself.
-        const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        const auto [it, added] = seconds_.emplace(run.benchmark_name(), seconds);
-        it->second = added ? seconds : std::min(it->second, seconds);
-      }
-    }
-  }
-  double Seconds(const std::string& name) const {
-    const auto it = seconds_.find(name);
-    return it == seconds_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +131,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   TextWithDigitOnlyInFront();  // both texts built once, outside every measurement
-  SummaryReporter reporter;
+  sarvento::bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

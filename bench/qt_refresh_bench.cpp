@@ -7,6 +7,8 @@
 // the same repaint with a 1 KiB text, which shows whether the size of the text costs anything.
 #include <benchmark/benchmark.h>
 
+#include "best_time_reporter.h"
+
 #include <QAction>
 #include <QImage>
 #include <QScrollBar>
@@ -104,32 +106,6 @@ BENCHMARK(BM_Handler<&TFormBases::StretchtoFit1Click>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollRepaint)->Arg(kSmall)->Arg(kBig)->Unit(benchmark::kMillisecond);
 
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        const double cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        const double wall = run.real_accumulated_time / static_cast<double>(run.iterations);
-        const auto [it, added] = times_.emplace(run.benchmark_name(), std::pair(cpu, wall));
-        if (!added) {
-          it->second = {std::min(it->second.first, cpu), std::min(it->second.second, wall)};
-        }
-      }
-    }
-  }
-  // CPU and wall seconds per iteration, the best of the repetitions; zero when it did not run.
-  std::pair<double, double> Times(const std::string& name) const {
-    const auto it = times_.find(name);
-    return it == times_.end() ? std::pair(0.0, 0.0) : it->second;
-  }
-
- private:
-  std::map<std::string, std::pair<double, double>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,7 +114,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto app = MakeApplication(argc, argv);
-  Reporter reporter;
+  sarvento::bench::BestTimeReporter reporter;
   double firstConversion = 0;
   double laterToggles = 0;
   {
