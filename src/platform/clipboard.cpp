@@ -2,10 +2,12 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
@@ -52,12 +54,13 @@ std::string UpToFirstNul(const QByteArray& bytes, std::string_view prefix = {}) 
 
 // The clipboard's text as UTF-8 bytes, taken as they came wherever the offered type allows it: no
 // detour through QString (which costs a conversion of the whole text and replaces invalid bytes).
-// Each type is transferred at most once.
-QByteArray TextBytes(const QMimeData& data) {
+// Each type is transferred at most once, through read(type).
+template <typename Read>
+QByteArray TextBytes(const QStringList& formats, const Read& read) {
   QString utf8Type;
   QString charsetType;
   bool plain = false;
-  for (const QString& type : data.formats()) {
+  for (const QString& type : formats) {
     const QString normal = NormalisedType(type);
     if (normal == kTextPlainUtf8) {
       utf8Type = type;
@@ -68,19 +71,19 @@ QByteArray TextBytes(const QMimeData& data) {
     }
   }
   if (!utf8Type.isEmpty()) {
-    return data.data(utf8Type);
+    return read(utf8Type);
   }
   if (plain) {
     // In-process the bytes come as they were set. Qt's X11 clipboard hands over its UTF8_STRING and
     // STRING targets only through QString (invalid UTF-8 arrives replaced); another program's
     // UTF8_STRING is read past Qt (DirectText), so this way serves the rest, such as Latin-1 STRING.
-    return data.data(kTextPlain);
+    return read(QString(kTextPlain));
   }
   if (!charsetType.isEmpty()) {
     const QString charset = NormalisedType(charsetType).mid(int(qstrlen("text/plain;charset=")));
     QStringDecoder decoder(charset.toLatin1().constData());
     if (decoder.isValid()) {
-      const QString text = decoder.decode(data.data(charsetType));
+      const QString text = decoder.decode(read(charsetType));
       if (!decoder.hasError()) {
         return text.toUtf8();
       }
@@ -168,7 +171,19 @@ class QtClipboard final : public TClipboard {
 
   QStringList Formats() const override {
     const QMimeData* data = MimeData();
-    return data != nullptr ? data->formats() : QStringList();
+    if (data == nullptr) {
+      return {};
+    }
+    Change& change = CurrentChange();
+    if (!change.formats.has_value()) {
+      if (change.unresponsive) {
+        return {};
+      }
+      const QElapsedTimer timer = Started();
+      change.formats = data->formats();
+      NoteEmptyRead(change, change.formats->isEmpty(), timer);
+    }
+    return *change.formats;
   }
 
   QByteArray Data(const QString& mimeType) const override {
@@ -180,7 +195,7 @@ class QtClipboard final : public TClipboard {
       // Qt's in-process image has no bytes of its own; it is handed over as PNG.
       return data->hasImage() ? EncodedPng(qvariant_cast<QImage>(data->imageData())) : QByteArray();
     }
-    return data->data(mimeType);
+    return Read(*data, mimeType);
   }
 
   std::string AsText() const override { return PrefixedText({}); }
@@ -190,10 +205,11 @@ class QtClipboard final : public TClipboard {
     if (data == nullptr) {
       return std::string(prefix);
     }
-    if (std::optional<std::string> text = DirectText(*data, prefix)) {
+    const QStringList formats = Formats();
+    if (std::optional<std::string> text = DirectText(formats, prefix)) {
       return std::move(*text);
     }
-    return UpToFirstNul(TextBytes(*data), prefix);
+    return UpToFirstNul(TextBytes(formats, [&](const QString& type) { return Read(*data, type); }), prefix);
   }
 
   void SetAsText(std::string_view text) override {
@@ -206,12 +222,11 @@ class QtClipboard final : public TClipboard {
     auto* data = new QMimeData;
     data->setData(kTextPlain, bytes);
     data->setData(kTextPlainUtf8, bytes);  // the same bytes, shared
-    clipboard_->setMimeData(data, QClipboard::Clipboard);
+    SetMimeData(data);
   }
 
   void Assign(const TBitmap& bitmap) override {
-    clipboard_->setMimeData(bitmap.Empty() ? new QMimeData : new BitmapMimeData(bitmap),
-                            QClipboard::Clipboard);
+    SetMimeData(bitmap.Empty() ? new QMimeData : new BitmapMimeData(bitmap));
   }
 
   void Assign(const TMetafile& metafile) override {
@@ -219,44 +234,116 @@ class QtClipboard final : public TClipboard {
     if (!metafile.Empty()) {
       data->setData(QLatin1String(kSvgMimeType), metafile.Data());
     }
-    clipboard_->setMimeData(data, QClipboard::Clipboard);
+    SetMimeData(data);
   }
 
  private:
+  // Qt waits this long for an owner's answer (QXcbClipboard's fixed timeout is 5 s); an empty read that
+  // took most of it was a timeout, not an owner that has nothing.
+  static constexpr qint64 kGivenUpMs = 4000;
+
+  // What is known of the content of one clipboard change. Every read of X11 clipboard data blocks
+  // the window until the owner answers or the timeout passes, and the capture and the refresh after it
+  // read the same change several times: an owner that never answers must cost that wait once, not at
+  // each read.
+  struct Change {
+    std::uint64_t count = 0;
+    const QMimeData* data = nullptr;
+    std::optional<QStringList> formats;  // the offered types, asked for once
+    QSet<QString> empty;                 // types that gave nothing: not asked for again
+    bool unresponsive = false;           // a request timed out: the owner is not asked again
+  };
+
   const QMimeData* MimeData() const { return clipboard_->mimeData(QClipboard::Clipboard); }
+
+  void SetMimeData(QMimeData* data) {
+    clipboard_->setMimeData(data, QClipboard::Clipboard);
+    change_.reset();  // the program's own content, whether or not the change signal has come yet
+  }
+
+  Change& CurrentChange() const {
+    const QMimeData* data = MimeData();
+    if (!change_.has_value() || change_->count != ChangeCount() || change_->data != data) {
+      change_.emplace();
+      change_->count = ChangeCount();
+      change_->data = data;
+    }
+    return *change_;
+  }
+
+  static QElapsedTimer Started() {
+    QElapsedTimer timer;
+    timer.start();
+    return timer;
+  }
+
+  static void NoteEmptyRead(Change& change, bool empty, const QElapsedTimer& timer) {
+    if (empty && timer.elapsed() >= kGivenUpMs) {
+      change.unresponsive = true;
+    }
+  }
+
+  // One type's bytes through Qt, asked for at most once per change when they are empty.
+  QByteArray Read(const QMimeData& data, const QString& type) const {
+    Change& change = CurrentChange();
+    if (change.unresponsive || change.empty.contains(type)) {
+      return {};
+    }
+    const QElapsedTimer timer = Started();
+    QByteArray bytes = data.data(type);
+    if (bytes.isEmpty()) {
+      change.empty.insert(type);
+      NoteEmptyRead(change, true, timer);
+    }
+    return bytes;
+  }
 
   // Another program's text on X11, read from it straight as UTF-8 bytes (x11selection.h): the way
   // through Qt costs a conversion to UTF-16 and back and replaces invalid bytes. Nothing when that
   // reader does not apply (another platform, the program's own content, no UTF-8 target) or fails;
-  // Qt's way is taken then.
-  std::optional<std::string> DirectText(const QMimeData& data, std::string_view prefix) const {
-    if (clipboard_->ownsClipboard()) {
+  // Qt's way is taken then, unless the owner let the request time out (the prefix alone then).
+  std::optional<std::string> DirectText(const QStringList& formats, std::string_view prefix) const {
+    if (clipboard_->ownsClipboard() || CurrentChange().unresponsive) {
       return std::nullopt;
     }
-    bool plain = false;
-    for (const QString& type : data.formats()) {
+    QByteArray target;
+    for (const QString& type : formats) {
       const QString normal = NormalisedType(type);
       if (normal == kTextPlainUtf8) {
-        return Truncated(ReadX11Clipboard(type.toLatin1().constData(), prefix), prefix.size());
+        target = type.toLatin1();
+        break;
       }
-      plain = plain || normal == kTextPlain;
+      if (normal == kTextPlain) {
+        target = "UTF8_STRING";  // Qt lists UTF8_STRING (and STRING) as text/plain
+      }
     }
-    // Qt lists UTF8_STRING (and STRING) as text/plain.
-    return plain ? Truncated(ReadX11Clipboard("UTF8_STRING", prefix), prefix.size()) : std::nullopt;
+    if (target.isEmpty()) {
+      return std::nullopt;
+    }
+    X11ClipboardRead read = ReadX11Clipboard(target.constData(), prefix);
+    switch (read.status) {
+      case X11ClipboardRead::kRead:
+        return Truncated(std::move(read.text), prefix.size());
+      case X11ClipboardRead::kTimedOut:
+        CurrentChange().unresponsive = true;
+        return std::string(prefix);
+      case X11ClipboardRead::kUnavailable:
+        break;
+    }
+    return std::nullopt;
   }
 
   // The text ends at its first NUL after the prefix.
-  static std::optional<std::string> Truncated(std::optional<std::string> text, std::size_t from) {
-    if (text.has_value()) {
-      const std::size_t nul = text->find('\0', from);
-      if (nul != std::string::npos) {
-        text->resize(nul);
-      }
+  static std::string Truncated(std::string text, std::size_t from) {
+    const std::size_t nul = text.find('\0', from);
+    if (nul != std::string::npos) {
+      text.resize(nul);
     }
     return text;
   }
 
   QClipboard* clipboard_;
+  mutable std::optional<Change> change_;
 };
 
 }  // namespace

@@ -76,18 +76,23 @@ struct Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Asks the owner to put the clipboard's content as `target` into the property; false when it
-  // refuses or does not answer in time.
-  bool Convert(xcb_atom_t target, std::chrono::milliseconds timeout) const {
+  // Asks the owner to put the clipboard's content as `target` into the property: kRead once it is
+  // there, kUnavailable when the owner refuses, kTimedOut when it does not answer in time.
+  X11ClipboardRead::Status Convert(xcb_atom_t target, std::chrono::milliseconds timeout) const {
     xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(connection);
+    const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
-      XcbReply<xcb_generic_event_t> event = NextEvent(Clock::now() + timeout);
+      XcbReply<xcb_generic_event_t> event = NextEvent(deadline);
       if (event == nullptr) {
-        return false;
+        return Usable() ? X11ClipboardRead::kTimedOut : X11ClipboardRead::kUnavailable;
       }
       if ((event->response_type & 0x7F) == XCB_SELECTION_NOTIFY) {
-        return reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property != XCB_ATOM_NONE;
+        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+        if (notify->target != target) {
+          continue;  // the late answer to an earlier request that was given up on
+        }
+        return notify->property != XCB_ATOM_NONE ? X11ClipboardRead::kRead : X11ClipboardRead::kUnavailable;
       }
     }
   }
@@ -152,15 +157,17 @@ Reader* TheReader() {
 
 }  // namespace
 
-std::optional<std::string> ReadX11Clipboard(const char* target, std::string_view prefix, int timeoutMs) {
+X11ClipboardRead ReadX11Clipboard(const char* target, std::string_view prefix, int timeoutMs) {
+  using Status = X11ClipboardRead::Status;
+  const auto fail = [](Status status) { return X11ClipboardRead{status, {}}; };
   Reader* reader = TheReader();
   if (reader == nullptr) {
-    return std::nullopt;
+    return fail(X11ClipboardRead::kUnavailable);
   }
   xcb_connection_t* connection = reader->connection;
   const xcb_atom_t targetAtom = InternAtom(connection, target);
   if (targetAtom == XCB_ATOM_NONE) {
-    return std::nullopt;
+    return fail(X11ClipboardRead::kUnavailable);
   }
   // What an earlier read that gave up may have left behind.
   xcb_delete_property(connection, reader->window, reader->property);
@@ -170,8 +177,11 @@ std::optional<std::string> ReadX11Clipboard(const char* target, std::string_view
   // Some owners hand their data over for any target asked for (Latin-1 bytes as UTF8_STRING, say):
   // ask only for a target that the owner lists.
   std::string targets;
-  if (!reader->Convert(reader->targets, timeout) || reader->TakeProperty(targets) < 0) {
-    return std::nullopt;
+  if (const Status status = reader->Convert(reader->targets, timeout); status != X11ClipboardRead::kRead) {
+    return fail(status);
+  }
+  if (reader->TakeProperty(targets) < 0) {
+    return fail(X11ClipboardRead::kUnavailable);
   }
   bool listed = false;
   for (std::size_t at = 0; at + sizeof(xcb_atom_t) <= targets.size() && !listed; at += sizeof(xcb_atom_t)) {
@@ -179,8 +189,11 @@ std::optional<std::string> ReadX11Clipboard(const char* target, std::string_view
     std::memcpy(&atom, targets.data() + at, sizeof atom);
     listed = atom == targetAtom;
   }
-  if (!listed || !reader->Convert(targetAtom, timeout)) {
-    return std::nullopt;
+  if (!listed) {
+    return fail(X11ClipboardRead::kUnavailable);
+  }
+  if (const Status status = reader->Convert(targetAtom, timeout); status != X11ClipboardRead::kRead) {
+    return fail(status);
   }
 
   XcbReply<xcb_get_property_reply_t> head(xcb_get_property_reply(
@@ -188,7 +201,7 @@ std::optional<std::string> ReadX11Clipboard(const char* target, std::string_view
       xcb_get_property(connection, 0, reader->window, reader->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
       nullptr));
   if (head == nullptr) {
-    return std::nullopt;
+    return fail(X11ClipboardRead::kUnavailable);
   }
   if (head->type != reader->incr) {
     const std::size_t size =
@@ -196,9 +209,9 @@ std::optional<std::string> ReadX11Clipboard(const char* target, std::string_view
     std::string out = ReservedText(prefix.size() + size);
     out.append(prefix);
     if (reader->TakeProperty(out) < 0) {
-      return std::nullopt;
+      return fail(X11ClipboardRead::kUnavailable);
     }
-    return out;
+    return {X11ClipboardRead::kRead, std::move(out)};
   }
 
   // Incremental: the property's value is a lower bound of the size. Deleting the property asks for
@@ -216,7 +229,7 @@ std::optional<std::string> ReadX11Clipboard(const char* target, std::string_view
   for (;;) {
     XcbReply<xcb_generic_event_t> event = reader->NextEvent(Clock::now() + timeout);
     if (event == nullptr) {
-      return std::nullopt;
+      return fail(reader->Usable() ? X11ClipboardRead::kTimedOut : X11ClipboardRead::kUnavailable);
     }
     if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) {
       continue;
@@ -228,10 +241,10 @@ std::optional<std::string> ReadX11Clipboard(const char* target, std::string_view
     }
     const std::int64_t piece = reader->TakeProperty(out);
     if (piece < 0) {
-      return std::nullopt;
+      return fail(X11ClipboardRead::kUnavailable);
     }
     if (piece == 0) {
-      return out;
+      return {X11ClipboardRead::kRead, std::move(out)};
     }
   }
 }

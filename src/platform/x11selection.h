@@ -7,18 +7,25 @@
 // for large contents.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace sarvento {
 
+struct X11ClipboardRead {
+  enum Status {
+    kRead,         // text holds the prefix and the content
+    kUnavailable,  // not on X11, the owner refuses the target or does not list it, the connection broke
+    kTimedOut,     // the owner stopped answering for the timeout: asking it again would wait as long
+  };
+  Status status = kUnavailable;
+  std::string text;
+};
+
 // prefix followed by the clipboard's content converted to `target` (an X atom name such as
 // "UTF8_STRING" or "text/plain;charset=utf-8"), read over a connection of the reader's own to the
-// display Qt uses. Nothing when the program does not run on X11, when the owner refuses the target, or
-// when it stops answering for timeoutMs while the transfer is under way. Must not be called while this
-// process owns the clipboard: the owner would be the caller itself, blocked here.
-std::optional<std::string> ReadX11Clipboard(const char* target, std::string_view prefix,
-                                            int timeoutMs = 5000);
+// display Qt uses. Must not be called while this process owns the clipboard: the owner would be the
+// caller itself, blocked here.
+X11ClipboardRead ReadX11Clipboard(const char* target, std::string_view prefix, int timeoutMs = 5000);
 
 }  // namespace sarvento

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Clipboard owners that never answer. Reading X11 clipboard data blocks the window until the owner
+# answers or the read times out, and one clipboard change is read several times (its types, its text
+# or picture for the capture, the text again for the display): an owner that stays silent must be
+# asked once per change and cost one timeout, not one at every read. After it, the next owner's text
+# is captured as usual.
+#
+# Each case counts, in the owner's own log, the requests it received for the one change it made.
+#
+#   tests/e2e/unresponsive_owners.sh /path/to/sarvento /path/to/clipboard_peer
+
+source "$(dirname "$0")/lib.sh" "$1"
+
+PEER=${2:?usage: $0 /path/to/sarvento /path/to/clipboard_peer}
+[[ -x "$PEER" ]] || e2e_fail "no clipboard_peer at $PEER"
+e2e_setup
+data="$E2E_TMP/data"
+mkdir -p "$data"
+
+OWNERS=()
+owners_cleanup() {
+  local pid
+  set +e
+  for pid in "${OWNERS[@]}"; do
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  e2e_cleanup
+}
+trap owners_cleanup EXIT
+
+# The history as a list at the top left, entries without a date/time stamp, so that recalling the
+# newest entry puts the captured text itself back onto the clipboard.
+cat >"$(e2e_settings_file)" <<'EOF'
+[General]
+FontName=DejaVu Sans Mono
+FontSize=8
+Top=0
+Left=0
+Height=300
+Width=400
+AlwaysOnTop=1
+NoTitleBar=1
+UpdateWhenClipboardChanges=1
+IncludeDateTime=0
+ScrollingClipboardHistory=1
+ScrollingClipboardHistoryasText=0
+ForceSelectedListItemOntoClipboard=1
+StoreGraphicsinListItems=1
+MaxListItems=10
+EOF
+e2e_start_program
+WIN=$(e2e_wait_window '^Sarvento - Clipboard Display$')
+
+printf 'never sent' >"$data/never.txt"
+e2e_make_png "$data/never.png"
+
+said() { grep -Eq "$2" "$1"; }
+
+# own LOG ARGS...: a peer that takes the clipboard with ARGS and logs to LOG.
+own() {
+  local log=$1
+  shift
+  : >"$log"
+  "$PEER" own --timeout 120 "$@" >"$log" 2>"$log.err" &
+  OWNERS+=("$!")
+  e2e_poll 10 said "$log" '^owned$' || e2e_fail "the clipboard peer did not take the clipboard: $(cat "$log.err")"
+}
+
+# The window has handled every event queued before this call (the clipboard's change included).
+settled() {
+  "$PEER" ping "$WIN" 60000 >/dev/null || e2e_fail "the window does not answer after $1"
+  e2e_program_running || e2e_fail "the program ended after $1"
+}
+
+# A well-formed text after the silent owner is captured: recalling the newest history entry (a click
+# on the top row, then End) puts exactly that text back onto the clipboard.
+check_next_text_captured() {
+  local name=$1 log="$E2E_TMP/good.log" text="$data/good-$1.txt"
+  printf 'captured after %s: <b>0x1F</b> Grüße' "$name" >"$text"
+  own "$log" --text "$text"
+  e2e_poll 30 said "$log" '^served ' || e2e_fail "$name: the text after the silent owner was never read"
+  settled "the text after $name"
+  xdotool mousemove --window "$WIN" 20 6 click 1
+  xdotool key --window "$WIN" End
+  settled "the recall after $name"
+  e2e_poll 10 said "$log" '^lost$' || e2e_fail "$name: the recall put nothing onto the clipboard"
+  timeout 10 xclip -o -selection clipboard >"$E2E_TMP/recalled" || e2e_fail "$name: the recalled text cannot be read"
+  cmp -s "$E2E_TMP/recalled" "$text" ||
+    e2e_fail "$name: recalled '$(head -c 200 "$E2E_TMP/recalled")' instead of '$(cat "$text")'"
+}
+
+# name | how the owner misbehaves | requests counted (an extended regular expression on the log)
+CASES=(
+  "text-data-silent|--data silent --text $data/never.txt|^request (UTF8_STRING|STRING|TEXT|text/plain.*)$"
+  "targets-silent|--targets silent --text $data/never.txt|^request TARGETS$"
+  "picture-data-silent|--data silent -t image/png $data/never.png|^request image/png$"
+)
+
+for case in "${CASES[@]}"; do
+  IFS='|' read -r name how counted <<<"$case"
+  log="$E2E_TMP/$name.log"
+  # shellcheck disable=SC2086 # the owner's options are words
+  own "$log" $how
+  e2e_poll 30 said "$log" '^request ' || e2e_fail "$name: the program never asked the owner"
+  settled "$name"
+  asked=$(grep -Ec "$counted" "$log" || true)
+  ((asked == 1)) || e2e_fail "$name: the silent owner was asked $asked times for one change: $(tr '\n' ' ' <"$log")"
+  e2e_log "$name: asked once"
+  check_next_text_captured "$name"
+done
+e2e_log "passed"
