@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -210,6 +212,40 @@ TEST_F(IniFileFixture, WriteThroughSymbolicLinkKeepsTheLink) {
   Ini().WriteString("G", "A", "2");
   EXPECT_TRUE(fs::is_symlink(FilePath()));
   EXPECT_EQ(Get(dir_ / "dotfiles" / "sarvento.ini"), "[G]\nA=2\n");
+}
+
+// A writer killed between creating its temporary file and renaming it leaves the file behind. The
+// next write removes such files of processes that no longer exist, and nothing else.
+TEST_F(IniFileFixture, WriteRemovesTemporaryFilesOfDeadWritersOnly) {
+  // Above any pid_max Linux allows (2^22), so no process has it.
+  const std::string dead = "999999999";
+  const std::string alive = std::to_string(::getppid());
+  const std::vector<std::string> kept = {
+      ".sarvento.ini." + alive + "-0.tmp",  // a writer that is still at work
+      ".other.ini." + dead + "-0.tmp",      // another settings file's
+      ".sarvento.ini.backup.tmp",           // not a name the store makes
+      ".sarvento.ini.-5.tmp",
+      "sarvento.ini." + dead + "-0.tmp",
+  };
+  const std::vector<std::string> removed = {".sarvento.ini." + dead + "-0.tmp",
+                                            ".sarvento.ini." + dead + "-17.tmp"};
+  Put(FilePath(), "[General]\nTop=1\n");
+  for (const std::string& name : kept) {
+    Put(dir_ / name, "kept");
+  }
+  for (const std::string& name : removed) {
+    Put(dir_ / name, "[General]\nTop=partial");
+  }
+
+  Ini().WriteInteger("General", "Top", 2);
+
+  std::vector<std::string> expected = kept;
+  expected.push_back("sarvento.ini");
+  std::vector<std::string> entries = Entries();
+  std::sort(entries.begin(), entries.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
+  EXPECT_EQ(Get(FilePath()), "[General]\nTop=2\n");
 }
 
 TEST_F(IniFileFixture, NamesTheFileCannotHoldAreRefused) {
