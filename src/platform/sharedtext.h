@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/reservedtext.h"
+
 namespace sarvento {
 
 // An immutable UTF-8 string shared by reference. Copies share the bytes; nothing can change them.
@@ -32,10 +34,6 @@ class TSharedText {
   std::shared_ptr<const std::string> text_;
 };
 
-// An empty string with room for `capacity` bytes. Large room is first advised to the kernel as huge
-// pages: filling 100 MiB of fresh 4 KiB pages costs a page fault every 4 KiB, and on a virtual machine
-// those faults cost far more than copying the bytes.
-std::string ReservedText(std::size_t capacity);
 // Appends more to text; when text must grow, its new room (at least double) is made by ReservedText.
 void AppendGrowing(std::string& text, std::string_view more);
 

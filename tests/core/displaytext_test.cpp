@@ -282,6 +282,82 @@ TEST(DisplayText, LongTextsMatchReference) {
   }
 }
 
+// Texts of separators and runs of every length up to the base's limit, each run starting anywhere
+// in a 16-byte block: the whole-text pass reads the text a block at a time, and its runs may end
+// inside a block, at its end, in the next block or beyond it, or in the last bytes of the text.
+std::string RunsOfEveryLength(std::mt19937& rng, std::int32_t from, std::size_t size) {
+  std::size_t maxRun = 0;
+  while (BasePower(from, static_cast<std::int32_t>(maxRun)) <= 2147483647.0L) {
+    ++maxRun;
+  }
+  std::string digits;
+  std::string separators;
+  for (int b = 1; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    (IsBaseDigit(RefUpper(std::string(1, c))[0], from) ? digits : separators) += c;
+  }
+  std::uniform_int_distribution<std::size_t> digit(0, digits.size() - 1);
+  std::uniform_int_distribution<std::size_t> separator(0, separators.size() - 1);
+  std::uniform_int_distribution<std::size_t> runLength(1, maxRun);
+  std::uniform_int_distribution<std::size_t> gapLength(1, 20);
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::string text;
+  while (text.size() < size) {
+    const int k = kind(rng);
+    // Now and then the largest digit throughout, so that values wrap past 2^31 and 2^32.
+    const std::size_t length = k == 0 ? maxRun : runLength(rng);
+    for (std::size_t i = 0; i < length; ++i) {
+      text += k == 0 ? digits.back() : k == 1 ? '0' : digits[digit(rng)];
+    }
+    for (std::size_t i = gapLength(rng); i > 0; --i) {
+      text += separators[separator(rng)];
+    }
+  }
+  // A ragged end: the text stops after a run or in a gap, at any length.
+  text.resize(size);
+  return text;
+}
+
+struct BasePair {
+  std::int32_t from;
+  std::int32_t to;
+};
+
+class EveryRunBlocks : public testing::TestWithParam<BasePair> {};
+
+TEST_P(EveryRunBlocks, MatchesReference) {
+  const auto [from, to] = GetParam();
+  std::mt19937 rng(static_cast<std::uint32_t>(from * 100 + to));
+  for (std::size_t size = 1; size < 1200; size += 1 + size / 8) {
+    const std::string text = RunsOfEveryLength(rng, from, size);
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(text));
+    ASSERT_EQ(Printable(Show(text, true, true, from, to)), Printable(RefEveryRun(text, from, to)));
+  }
+  const std::string text = RunsOfEveryLength(rng, from, 20000);
+  ASSERT_EQ(Printable(Show(text, true, true, from, to)), Printable(RefEveryRun(text, from, to)));
+  // One run too long, at every offset of a block, fails the whole text.
+  for (std::size_t at = 100; at < 132; ++at) {
+    std::string broken = text;
+    broken.insert(at, 40, '1');
+    broken.insert(at, 1, ' ');
+    broken.insert(at + 41, 1, ' ');
+    EXPECT_FALSE(Show(broken, true, true, from, to).has_value()) << at;
+  }
+}
+
+std::string PairName(const testing::TestParamInfo<BasePair>& info) {
+  return std::to_string(info.param.from) + "_to_" + std::to_string(info.param.to);
+}
+
+// The program's bases both ways (each has its own way of reading and writing a run), and bases with
+// letters, with the longest runs (base 2: 31 digits, longer than a block) and with none to write.
+INSTANTIATE_TEST_SUITE_P(DisplayText, EveryRunBlocks,
+                         testing::Values(BasePair{16, 10}, BasePair{10, 16}, BasePair{10, 2},
+                                         BasePair{16, 16}, BasePair{10, 10}, BasePair{16, 2}, BasePair{8, 10},
+                                         BasePair{2, 16}, BasePair{35, 10}, BasePair{3, 7}, BasePair{16, 35},
+                                         BasePair{10, 1}),
+                         PairName);
+
 // A long text of short runs (at most six digits, within every base's limit) between separators that
 // are digits in no base.
 std::string LongTextOfShortRuns(std::mt19937& rng, std::size_t size) {

@@ -1,0 +1,14 @@
+// Room for a large result string, made so that filling it costs few page faults.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace sarvento {
+
+// An empty string with room for `capacity` bytes. Large room is first advised to the kernel as huge
+// pages: filling 100 MiB of fresh 4 KiB pages costs a page fault every 4 KiB, and on a virtual machine
+// those faults cost far more than copying the bytes.
+std::string ReservedText(std::size_t capacity);
+
+}  // namespace sarvento
