@@ -10,9 +10,11 @@
 #include "best_time_reporter.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
   auto app = MakeApplication(argc, argv);
   sarvento::bench::BestTimeReporter reporter;
   double firstConversion = 0;
+  double longestTurn = 0;
+  double untilShown = 0;
   double laterToggles = 0;
   {
     // Base conversion off, live updates on, a window large enough to show a screenful of lines.
@@ -126,9 +130,18 @@ int main(int argc, char** argv) {
     // no earlier result of the benchmarks above is at hand.
     clipboardSize = 0;
     UseClipboardText(kBig);
-    double start = CpuSeconds();
+    // The conversion of a large text runs on a worker thread: what the window feels is the handler's
+    // wall time and the longest turn of the event loop until the converted text is shown.
+    const char* plain = FormBases->Label1->Caption().data();
+    double start = WallSeconds();
     FormBases->BaseConversion1Click();
-    firstConversion = CpuSeconds() - start;
+    firstConversion = WallSeconds() - start;
+    while (FormBases->Label1->Caption().data() == plain) {
+      const double turn = WallSeconds();
+      QCoreApplication::processEvents();
+      longestTurn = std::max(longestTurn, WallSeconds() - turn);
+    }
+    untilShown = WallSeconds() - start;
     constexpr int kToggles = 20;
     start = CpuSeconds();
     for (int i = 0; i < kToggles; ++i) {
@@ -152,9 +165,15 @@ int main(int argc, char** argv) {
              Format("%.4f x", cpu / copy), "<= 10 ms", cpu <= 0.010 && wall <= 0.010);
     }
   }
-  Figure("4", "BaseConversion1Click turning conversion on: converts the 100 MiB text (CPU time)",
-         Format("%.0f ms", firstConversion * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
-         Format("%.1f x", firstConversion / copy), "<= 10 ms", firstConversion <= 0.010);
+  Figure("4", "BaseConversion1Click turning conversion on for the 100 MiB text: the handler (wall time)",
+         Format("%.3f ms", firstConversion * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
+         Format("%.4f x", firstConversion / copy), "<= 10 ms", firstConversion <= 0.010);
+  Figure("4", "the same: longest event-loop turn until the converted text is shown (wall time)",
+         Format("%.3f ms", longestTurn * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
+         Format("%.4f x", longestTurn / copy), "<= 10 ms", longestTurn <= 0.010);
+  std::printf(
+      "the converted 100 MiB text was shown %.0f ms after the command (converted on a worker thread)\n",
+      untilShown * 1e3);
   Figure("4", "BaseConversion1Click toggled back and forth after that (CPU time)",
          Format("%.3f ms", laterToggles * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
          Format("%.4f x", laterToggles / copy), "<= 10 ms", laterToggles <= 0.010);

@@ -566,6 +566,10 @@ void TFormBases::FormActivate() {
   // none of them changed since the label was last set from them, it already shows the result.
   const bool baseConversion = BaseConversion1->isChecked();
   const DisplayKey key = CurrentDisplayKey(baseConversion);
+  if (pendingKey_ == key) {
+    return;  // its conversion is under way
+  }
+  CancelBackgroundConversion();
   if (labelKey_ == key) {
     return;
   }
@@ -578,18 +582,8 @@ void TFormBases::FormActivate() {
     capturedText_.reset();
     return;
   }
-  if (labelKey_.has_value()) {
-    // The result shown now becomes the previous one; the label's caption is replaced just below.
-    if (previousCaption_ == nullptr) {
-      previousCaption_ = std::make_unique<TLabel::TKeptCaption>();
-    }
-    Label1->SwapCaption(*previousCaption_);
-    previousKey_ = labelKey_;
-  } else {
-    ForgetPreviousResult();
-  }
-  labelKey_.reset();
   bool haveText = false;
+  bool replaced = false;
   try {
     // The clipboard text: the one the capture of this change read (no second transfer), else read now.
     TSharedText text;
@@ -602,21 +596,80 @@ void TFormBases::FormActivate() {
     }
     capturedText_.reset();
     haveText = true;
+    if (baseConversion && text.size() - offset >= kBackgroundConversionBytes) {
+      // The label keeps what it shows until the result comes.
+      pendingKey_ = key;
+      Conversion()->Start(std::move(text), offset, key.convertEntireSelection, key.baseFrom, key.baseTo);
+      return;
+    }
     if (baseConversion) {
-      Label1->SetCaption(DisplayText(text.View().substr(offset), true, ConvertEntireSelection1->isChecked(),
-                                     BaseFrom, BaseTo));
+      std::string shown = DisplayText(text.View().substr(offset), true, ConvertEntireSelection1->isChecked(),
+                                      BaseFrom, BaseTo);
+      replaced = true;
+      KeepShownAsPrevious();
+      Label1->SetCaption(std::move(shown));
     } else {
+      replaced = true;
+      KeepShownAsPrevious();
       Label1->SetCaption(std::move(text), offset);
     }
     labelKey_ = key;
   } catch (const std::bad_alloc&) {
+    if (!replaced) {
+      KeepShownAsPrevious();
+    }
     Label1->SetCaption(std::string("Error"));
   } catch (...) {
+    if (!replaced) {
+      KeepShownAsPrevious();
+    }
     Label1->SetCaption(std::string("Error"));
     if (haveText) {
       labelKey_ = key;  // the conversion fails the same way for the same inputs
     }
   }
+}
+
+void TFormBases::KeepShownAsPrevious() {
+  if (labelKey_.has_value()) {
+    // The result shown now becomes the previous one; the label's caption is replaced right after.
+    if (previousCaption_ == nullptr) {
+      previousCaption_ = std::make_unique<TLabel::TKeptCaption>();
+    }
+    Label1->SwapCaption(*previousCaption_);
+    previousKey_ = labelKey_;
+  } else {
+    ForgetPreviousResult();
+  }
+  labelKey_.reset();
+}
+
+TBackgroundConversion* TFormBases::Conversion() {
+  if (conversion_ == nullptr) {
+    conversion_ = new TBackgroundConversion(this);
+    connect(conversion_, &TBackgroundConversion::Finished, this, &TFormBases::BackgroundConversionFinished);
+  }
+  return conversion_;
+}
+
+void TFormBases::CancelBackgroundConversion() {
+  if (pendingKey_.has_value()) {
+    pendingKey_.reset();
+    conversion_->Cancel();
+  }
+}
+
+void TFormBases::BackgroundConversionFinished(TBackgroundConversion::Result text) {
+  if (!pendingKey_.has_value()) {
+    return;
+  }
+  // Shown with the inputs it was made from: a clipboard change since then (live updates off) is
+  // picked up by the next refresh, as after any other refresh.
+  const DisplayKey key = *pendingKey_;
+  pendingKey_.reset();
+  KeepShownAsPrevious();
+  Label1->SetCaption(text != nullptr ? std::move(*text) : std::string("Error"));
+  labelKey_ = key;
 }
 
 void TFormBases::ForgetPreviousResult() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/backgroundconversion.h"
 #include "core/inifile.h"
 #include "platform/controls.h"
 #include "platform/sharedtext.h"
@@ -180,6 +181,10 @@ class TFormBases : public QWidget, public TMessageTarget {
   std::uint64_t ClipboardGeneration() const;
   DisplayKey CurrentDisplayKey(bool baseConversion) const;
   void ForgetPreviousResult();
+  void KeepShownAsPrevious();
+  TBackgroundConversion* Conversion();
+  void CancelBackgroundConversion();
+  void BackgroundConversionFinished(TBackgroundConversion::Result text);
   void ApplyWindowFlags();
   void ApplyHistoryFonts();
   void UpdateHistoryToolTip();
@@ -216,6 +221,12 @@ class TFormBases : public QWidget, public TMessageTarget {
   std::optional<TSharedText> capturedText_;
   std::size_t capturedPrefix_ = 0;
   std::uint64_t capturedTextChange_ = 0;
+  // A conversion of this many bytes or more runs on a worker thread (about 5 ms of work per MiB here):
+  // the window keeps answering, and the label shows the result when it comes.
+  static constexpr std::size_t kBackgroundConversionBytes = std::size_t{1} << 20;
+  // The inputs of the conversion under way, whose result the label is to show.
+  std::optional<DisplayKey> pendingKey_;
+  TBackgroundConversion* conversion_ = nullptr;  // made on first use
 };
 
 // Test seam: called with each settings key right after the start-up has read it; a hook that throws

@@ -2,6 +2,12 @@
 // before it when an option is toggled back. A reused result must never outlive a clipboard change.
 #include "main_fixture.h"
 
+#include <QCoreApplication>
+#include <QTest>
+#include <QThreadPool>
+
+#include "core/displaytext.h"
+
 namespace sarvento::testing {
 namespace {
 
@@ -59,6 +65,91 @@ TEST_P(StaleResultTest, ClipboardChangeDropsTheEarlierResult) {
 INSTANTIATE_TEST_SUITE_P(Refresh, StaleResultTest,
                          ::testing::Values(StaleCase{"LiveUpdates", true}, StaleCase{"NoLiveUpdates", false}),
                          [](const ::testing::TestParamInfo<StaleCase>& info) { return info.param.name; });
+
+// A large text is converted on a worker thread: the command returns at once, the label keeps what it
+// shows until the result comes, and a result whose inputs were left behind meanwhile is never shown.
+class LargeTextTest : public RefreshTest {
+ protected:
+  void SetUp() override {
+    RefreshTest::SetUp();
+    for (int i = 0; text_.size() < (std::size_t{3} << 20); ++i) {
+      text_ += (i % 7 == 0) ? "value ff\n" : "1a 0x7f ";
+    }
+    converted_ = DisplayText(text_, true, true, 16, 10);
+    ASSERT_NE(converted_, text_);
+  }
+
+  // Lets every conversion finish and its result arrive.
+  static void Settle() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+
+  bool ShowsConverted() const { return Caption() == converted_; }
+
+  std::string text_;
+  std::string converted_;
+};
+
+TEST_F(LargeTextTest, ConversionRunsOffTheEventLoopAndItsResultIsKept) {
+  StartWith("UpdateWhenClipboardChanges=1\nConvertEntireSelection=1\n");
+  PutText(text_);
+  ASSERT_EQ(Caption(), text_);
+  Form().BaseConversion1Click();
+  EXPECT_EQ(Caption(), text_) << "the label changed before the event loop ran";
+  EXPECT_TRUE(QTest::qWaitFor([this] { return ShowsConverted(); }, 60000));
+  // Both results are kept: toggling shows each again at once.
+  Form().BaseConversion1Click();
+  EXPECT_EQ(Caption(), text_);
+  Form().BaseConversion1Click();
+  EXPECT_TRUE(ShowsConverted());
+  Form().FormActivate();
+  EXPECT_TRUE(ShowsConverted());
+}
+
+// The worker still converting when the window goes holds its own share of the text and hands its
+// result to no one (run under AddressSanitizer in CI).
+TEST_F(LargeTextTest, WindowClosedDuringConversion) {
+  StartWith("UpdateWhenClipboardChanges=1\nConvertEntireSelection=1\n");
+  PutText(text_);
+  Form().BaseConversion1Click();
+  DestroyForms();
+  PutText("");  // the clipboard's copy of the text goes too
+  Settle();
+  EXPECT_EQ(FormBases, nullptr);
+}
+
+struct AbandonedCase {
+  const char* name;
+  std::function<void(TFormBases&)> meanwhile;
+  const char* shown;  // nullptr: the large text, unconverted
+};
+
+class AbandonedConversionTest : public LargeTextTest, public ::testing::WithParamInterface<AbandonedCase> {};
+
+TEST_P(AbandonedConversionTest, LateResultIsNotShown) {
+  StartWith("UpdateWhenClipboardChanges=1\nConvertEntireSelection=1\n");
+  PutText(text_);
+  Form().BaseConversion1Click();
+  GetParam().meanwhile(Form());
+  Settle();
+  const std::string expected = GetParam().shown != nullptr ? GetParam().shown : text_;
+  EXPECT_EQ(Caption(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refresh, AbandonedConversionTest,
+    ::testing::Values(AbandonedCase{"ConversionTurnedOffAgain",
+                                    [](TFormBases& f) { f.BaseConversion1Click(); }, nullptr},
+                      AbandonedCase{"ClipboardChanged", [](TFormBases&) { PutText("1a"); }, "26"},
+                      AbandonedCase{"OtherModeChosen",
+                                    [](TFormBases& f) {
+                                      f.ConvertEntireSelection1Click();
+                                      PutText("ff 1b");  // only the last run is shown converted
+                                    },
+                                    "27"}),
+    [](const ::testing::TestParamInfo<AbandonedCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace sarvento::testing
