@@ -105,6 +105,7 @@ int Ping(int argc, char** argv) {
   const int timeoutMs = argc > 3 ? std::atoi(argv[3]) : 30000;
   xcb_screen_t* screen = nullptr;
   xcb_connection_t* c = Connect(&screen);
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(c, &xcb_disconnect);
   const xcb_atom_t protocols = Intern(c, "WM_PROTOCOLS");
   const xcb_atom_t ping = Intern(c, "_NET_WM_PING");
   // The answer goes to the root window, to the clients that watch its structure (Qt) or its
