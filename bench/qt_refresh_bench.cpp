@@ -108,6 +108,36 @@ BENCHMARK(BM_Handler<&TFormBases::StretchtoFit1Click>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollRepaint)->Arg(kSmall)->Arg(kBig)->Unit(benchmark::kMillisecond);
 
+struct ConversionTimes {
+  double handler = 0;      // the command's own wall time: how long the window is held
+  double longestTurn = 0;  // the longest event-loop turn until the converted text is shown
+  double untilShown = 0;   // from the command to the converted text in the label
+  double toggles = 0;      // CPU time of a toggle after that, both results at hand
+};
+
+// Turns base conversion on with the 100 MiB text in the label. A large text is converted on a worker
+// thread, so the loop turns until the label shows the result.
+ConversionTimes MeasureConversionTurnedOn() {
+  ConversionTimes times;
+  const char* plain = FormBases->Label1->Caption().data();
+  const double start = WallSeconds();
+  FormBases->BaseConversion1Click();
+  times.handler = WallSeconds() - start;
+  while (FormBases->Label1->Caption().data() == plain) {
+    const double turn = WallSeconds();
+    QCoreApplication::processEvents();
+    times.longestTurn = std::max(times.longestTurn, WallSeconds() - turn);
+  }
+  times.untilShown = WallSeconds() - start;
+  constexpr int kToggles = 20;
+  const double cpu = CpuSeconds();
+  for (int i = 0; i < kToggles; ++i) {
+    FormBases->BaseConversion1Click();
+  }
+  times.toggles = (CpuSeconds() - cpu) / kToggles;
+  return times;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,37 +147,32 @@ int main(int argc, char** argv) {
   }
   auto app = MakeApplication(argc, argv);
   sarvento::bench::BestTimeReporter reporter;
-  double firstConversion = 0;
-  double longestTurn = 0;
-  double untilShown = 0;
-  double laterToggles = 0;
+  ConversionTimes conversion[2];  // last run, every run
   {
     // Base conversion off, live updates on, a window large enough to show a screenful of lines.
     Forms forms("Width=800\nHeight=600\nBaseConversion=0\nUpdateWhenClipboardChanges=1\n");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Base conversion toggled: the first time it is turned on the whole text is converted; toggled
-    // back and forth after that, each result is shown again as it was. A fresh text first, so that
-    // no earlier result of the benchmarks above is at hand.
-    clipboardSize = 0;
-    UseClipboardText(kBig);
-    // The conversion of a large text runs on a worker thread: what the window feels is the handler's
-    // wall time and the longest turn of the event loop until the converted text is shown.
-    const char* plain = FormBases->Label1->Caption().data();
-    double start = WallSeconds();
-    FormBases->BaseConversion1Click();
-    firstConversion = WallSeconds() - start;
-    while (FormBases->Label1->Caption().data() == plain) {
-      const double turn = WallSeconds();
+    // Base conversion toggled, in both modes: the first time it is turned on the text is converted (in
+    // the every-run mode the whole of it); toggled back and forth after that, each result is shown
+    // again as it was. A fresh text first, so that no earlier result is at hand.
+    for (const bool everyRun : {false, true}) {
+      if (FormBases->ConvertEntireSelection1->isChecked() != everyRun) {
+        FormBases->ConvertEntireSelection1Click();  // with conversion off this changes nothing shown
+      }
+      // A text whose every run of digits converts (its first line names a small seed: a nine-digit
+      // one is a run too long for base 16, and the display would say "Error" at once).
+      Clipboard().SetAsText(LogText(kBig, everyRun ? 7 : 8));
       QCoreApplication::processEvents();
-      longestTurn = std::max(longestTurn, WallSeconds() - turn);
+      clipboardSize = 0;
+      conversion[everyRun] = MeasureConversionTurnedOn();
+      if (FormBases->Label1->Caption() == "Error") {
+        std::fprintf(stderr, "the conversion failed: the figure would not measure it\n");
+        return 1;
+      }
+      if (FormBases->BaseConversion1->isChecked()) {
+        FormBases->BaseConversion1Click();
+      }
     }
-    untilShown = WallSeconds() - start;
-    constexpr int kToggles = 20;
-    start = CpuSeconds();
-    for (int i = 0; i < kToggles; ++i) {
-      FormBases->BaseConversion1Click();
-    }
-    laterToggles = (CpuSeconds() - start) / kToggles;
     Clipboard().SetAsText("");
   }
   benchmark::Shutdown();
@@ -165,18 +190,22 @@ int main(int argc, char** argv) {
              Format("%.4f x", cpu / copy), "<= 10 ms", cpu <= 0.010 && wall <= 0.010);
     }
   }
-  Figure("4", "BaseConversion1Click turning conversion on for the 100 MiB text: the handler (wall time)",
-         Format("%.3f ms", firstConversion * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
-         Format("%.4f x", firstConversion / copy), "<= 10 ms", firstConversion <= 0.010);
-  Figure("4", "the same: longest event-loop turn until the converted text is shown (wall time)",
-         Format("%.3f ms", longestTurn * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
-         Format("%.4f x", longestTurn / copy), "<= 10 ms", longestTurn <= 0.010);
-  std::printf(
-      "the converted 100 MiB text was shown %.0f ms after the command (converted on a worker thread)\n",
-      untilShown * 1e3);
-  Figure("4", "BaseConversion1Click toggled back and forth after that (CPU time)",
-         Format("%.3f ms", laterToggles * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
-         Format("%.4f x", laterToggles / copy), "<= 10 ms", laterToggles <= 0.010);
+  for (const bool everyRun : {false, true}) {
+    const ConversionTimes& t = conversion[everyRun];
+    const std::string mode = everyRun ? "every run" : "last run";
+    const std::string base = Format("memcpy of 100 MiB %.1f ms", copy * 1e3);
+    Figure("4",
+           "BaseConversion1Click turning conversion on (" + mode + ", 100 MiB text): the handler (wall time)",
+           Format("%.3f ms", t.handler * 1e3), base, Format("%.4f x", t.handler / copy), "<= 10 ms",
+           t.handler <= 0.010);
+    Figure("4", "the same: longest event-loop turn until the converted text is shown (wall time)",
+           Format("%.3f ms", t.longestTurn * 1e3), base, Format("%.4f x", t.longestTurn / copy), "<= 10 ms",
+           t.longestTurn <= 0.010);
+    Figure("4", "the same, toggled back and forth after that (CPU time)", Format("%.3f ms", t.toggles * 1e3),
+           base, Format("%.4f x", t.toggles / copy), "<= 10 ms", t.toggles <= 0.010);
+    std::printf("%s: the converted 100 MiB text was shown %.0f ms after the command\n", mode.c_str(),
+                t.untilShown * 1e3);
+  }
   const auto small = reporter.Times("BM_ScrollRepaint/1024");
   const auto big = reporter.Times("BM_ScrollRepaint/104857600");
   if (small.second > 0.0 && big.second > 0.0) {

@@ -29,8 +29,8 @@ void TBackgroundConversion::Start(TSharedText text, std::size_t offset, bool ent
   QThreadPool::globalInstance()->start([promise, text = std::move(text), offset, entireSelection, from, to] {
     Result result;
     try {
-      result = std::make_shared<std::string>(
-          DisplayText(text.View().substr(offset), true, entireSelection, from, to));
+      result = std::make_shared<TLabel::TKeptCaption>(TLabel::Prepared(
+          TSharedText(DisplayText(text.View().substr(offset), true, entireSelection, from, to))));
     } catch (...) {
       result.reset();  // any failure, out of memory included, shows as "Error"
     }

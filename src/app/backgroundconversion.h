@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/sharedtext.h"
 
 namespace sarvento {
@@ -20,8 +21,10 @@ class TBackgroundConversion : public QObject {
   Q_OBJECT
 
  public:
-  // The converted text; null when the conversion failed (the display then says "Error").
-  using Result = std::shared_ptr<std::string>;
+  // The converted text as a caption ready for the display label (its lines indexed on the worker
+  // too: a pass over a 100 MiB text is tens of milliseconds); null when the conversion failed (the
+  // display then says "Error").
+  using Result = std::shared_ptr<TLabel::TKeptCaption>;
 
   explicit TBackgroundConversion(QObject* parent = nullptr);
   ~TBackgroundConversion() override;

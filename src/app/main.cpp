@@ -591,6 +591,9 @@ void TFormBases::FormActivate() {
     if (capturedText_.has_value() && capturedTextChange_ == ClipboardGeneration()) {
       text = std::move(*capturedText_);
       offset = capturedPrefix_;
+    } else if (std::optional<TLabel::TCaptionText> shown = ClipboardTextShown()) {
+      text = std::move(shown->text);
+      offset = shown->offset;
     } else {
       text = TSharedText(Clipboard().AsText());
     }
@@ -630,6 +633,20 @@ void TFormBases::FormActivate() {
   }
 }
 
+std::optional<TLabel::TCaptionText> TFormBases::ClipboardTextShown() const {
+  // A result made without conversion from this change's text is that text itself.
+  const auto plainText = [this](const std::optional<DisplayKey>& key) {
+    return key.has_value() && !key->baseConversion && key->clipboardChange == ClipboardGeneration();
+  };
+  if (plainText(labelKey_)) {
+    return Label1->CaptionText();
+  }
+  if (plainText(previousKey_) && previousCaption_ != nullptr) {
+    return TLabel::CaptionText(*previousCaption_);
+  }
+  return std::nullopt;
+}
+
 void TFormBases::KeepShownAsPrevious() {
   if (labelKey_.has_value()) {
     // The result shown now becomes the previous one; the label's caption is replaced right after.
@@ -659,7 +676,7 @@ void TFormBases::CancelBackgroundConversion() {
   }
 }
 
-void TFormBases::BackgroundConversionFinished(TBackgroundConversion::Result text) {
+void TFormBases::BackgroundConversionFinished(TBackgroundConversion::Result caption) {
   if (!pendingKey_.has_value()) {
     return;
   }
@@ -668,7 +685,11 @@ void TFormBases::BackgroundConversionFinished(TBackgroundConversion::Result text
   const DisplayKey key = *pendingKey_;
   pendingKey_.reset();
   KeepShownAsPrevious();
-  Label1->SetCaption(text != nullptr ? std::move(*text) : std::string("Error"));
+  if (caption != nullptr) {
+    Label1->SwapCaption(*caption);  // what it held before (nothing, or a dropped result) goes with it
+  } else {
+    Label1->SetCaption(std::string("Error"));
+  }
   labelKey_ = key;
 }
 

@@ -182,9 +182,11 @@ class TFormBases : public QWidget, public TMessageTarget {
   DisplayKey CurrentDisplayKey(bool baseConversion) const;
   void ForgetPreviousResult();
   void KeepShownAsPrevious();
+  // The clipboard text of the current change when the label shows it, or showed it just before.
+  std::optional<TLabel::TCaptionText> ClipboardTextShown() const;
   TBackgroundConversion* Conversion();
   void CancelBackgroundConversion();
-  void BackgroundConversionFinished(TBackgroundConversion::Result text);
+  void BackgroundConversionFinished(TBackgroundConversion::Result caption);
   void ApplyWindowFlags();
   void ApplyHistoryFonts();
   void UpdateHistoryToolTip();

@@ -270,6 +270,20 @@ void TLabel::SwapCaption(TKeptCaption& kept) {
   TextChanged();
 }
 
+TLabel::TKeptCaption TLabel::Prepared(TSharedText text, std::size_t offset) {
+  TKeptCaption kept;
+  kept.offset_ = std::min(offset, text.size());
+  kept.text_ = std::move(text);
+  // The shared bytes never move, so the index stays valid wherever the caption goes.
+  kept.index_.Build(kept.text_.View().substr(kept.offset_));
+  kept.indexed_ = true;
+  return kept;
+}
+
+TLabel::TCaptionText TLabel::CaptionText() const {
+  return {d_->text, d_->offset};
+}
+
 void TLabel::SetAutoSize(bool autoSize) {
   d_->autoSize = autoSize;
   TextChanged();

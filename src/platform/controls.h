@@ -80,6 +80,17 @@ class TLabel : public QWidget {
   };
   // Shows the kept caption and keeps the one shown until now in its place.
   void SwapCaption(TKeptCaption& kept);
+  // A caption made ready to be shown by SwapCaption, its lines already indexed: text from byte
+  // `offset` on. Touches no widget, so a worker thread can make it.
+  static TKeptCaption Prepared(TSharedText text, std::size_t offset = 0);
+
+  // A caption's shared text and the byte it is shown from: its text taken again without a copy.
+  struct TCaptionText {
+    TSharedText text;
+    std::size_t offset = 0;
+  };
+  TCaptionText CaptionText() const;
+  static TCaptionText CaptionText(const TKeptCaption& kept) { return {kept.text_, kept.offset_}; }
 
   // AutoSize on: the label takes the size of its text (clamped to what a widget may be; lines stay
   // reachable by scrolling even then). Off: it keeps the size it is given.
