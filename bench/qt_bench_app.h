@@ -1,6 +1,6 @@
 // The program in-process for the qt_* benchmarks: the application on the offscreen platform (whose
-// clipboard lives in this process), the four forms created on a temporary settings directory with the
-// given settings, and helpers for clocks and resident memory.
+// clipboard lives in this process), the forms created on a temporary settings directory with the given
+// settings, and helpers for clocks and resident memory.
 #pragma once
 
 #include <QApplication>
@@ -34,7 +34,7 @@ inline std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
   return std::make_unique<QApplication>(argc, argv);
 }
 
-// The four forms on a private settings directory; `settings` is the text of the settings file's
+// The forms on a private settings directory; `settings` is the text of the settings file's
 // [General] section (a font name keeps the first-run dialog away).
 class Forms {
  public:

@@ -1,5 +1,5 @@
-// The program entry: the application object titled "Sarvento", the four forms in order, and the
-// message loop until the main window has closed.
+// The program entry: the application object titled "Sarvento", the main window (the dialogs follow on
+// their first use), and the message loop until the main window has closed.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,9 +17,7 @@ int main(int argc, char** argv) {
   // window title on X11 ("Sarvento - Clipboard Display — Sarvento").
   QCoreApplication::setApplicationName(QStringLiteral("Sarvento"));
   QGuiApplication::setDesktopFileName(QStringLiteral("sarvento"));
-  if (QFile::exists(QStringLiteral(":/sarvento.svg"))) {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/sarvento.svg")));
-  }
+  QApplication::setWindowIcon(sarvento::ProgramIcon());
   // The program ends when the main window has closed and saved, not when some dialog was the last
   // window on the screen (the first-run About dialog is, before the main window shows).
   QApplication::setQuitOnLastWindowClosed(false);

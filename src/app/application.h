@@ -1,18 +1,35 @@
-// The program's four forms, created in order when the program starts and kept until it ends.
+// The program's four forms: the main window, created when the program starts, and the three dialogs,
+// created on their first use; all of them are kept until the program ends.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
+class QIcon;
+
 namespace sarvento {
 
-// Creates FormBases (which runs its start-up, reading the settings file named after executablePath in
-// settingsDirectory), BasesDlg, OKBottomDlgAbout and OKBottomDlgCurrConfig, in this order. The unit
-// variables of the main window first get their program-start values, so every call starts like a
-// fresh program.
+class TBasesDlg;
+class TOKBottomDlgAbout;
+class TOKBottomDlgCurrConfig;
+
+// Creates FormBases, which runs its start-up, reading the settings file named after executablePath in
+// settingsDirectory. The unit variables of the main window first get their program-start values, so
+// every call starts like a fresh program.
 void CreateForms(const std::filesystem::path& settingsDirectory, const std::string& executablePath);
 
-// Destroys the four forms; the main window leaves the clipboard viewer chain as it goes.
+// Destroys the forms; the main window leaves the clipboard viewer chain as it goes.
 void DestroyForms();
+
+// The dialogs BasesDlg, OKBottomDlgAbout and OKBottomDlgCurrConfig, each created when it is first
+// asked for between CreateForms and DestroyForms (nullptr outside that span). None of them shows
+// before the main window does, so the start-up does not pay for laying out their controls.
+TBasesDlg* BasesDialog();
+TOKBottomDlgAbout* AboutDialog();
+TOKBottomDlgCurrConfig* CurrConfigDialog();
+
+// The window icon: the PNG renderings of the program's SVG icon compiled into the program, one per
+// size given to the window manager. An icon of pixmaps needs no SVG icon engine at start-up.
+QIcon ProgramIcon();
 
 }  // namespace sarvento

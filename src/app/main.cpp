@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/about.h"
+#include "app/application.h"
 #include "app/bases.h"
 #include "app/history.h"
 #include "core/displaytext.h"
@@ -537,8 +538,8 @@ void TFormBases::contextMenuEvent(QContextMenuEvent* event) {
 void TFormBases::FormShow() {
   if (FirstRun) {
     FirstRun = false;
-    if (OKBottomDlgAbout != nullptr) {
-      ShowModal(*OKBottomDlgAbout);
+    if (TOKBottomDlgAbout* about = AboutDialog()) {
+      ShowModal(*about);
     }
   }
 }
@@ -724,8 +725,8 @@ void TFormBases::Close1Click() {
 }
 
 void TFormBases::AboutSarvento1Click() {
-  if (OKBottomDlgAbout != nullptr) {
-    ShowModal(*OKBottomDlgAbout);
+  if (TOKBottomDlgAbout* about = AboutDialog()) {
+    ShowModal(*about);
   }
 }
 
@@ -780,12 +781,12 @@ std::int32_t TFormBases::GetBaseFromRadio(int index) const {
 }
 
 void TFormBases::BaseSelection1Click() {
-  if (BasesDlg != nullptr) {
-    BasesDlg->RadioGroupFrom->SetItemIndex(GetRadioFromBase(BaseFrom));
-    BasesDlg->RadioGroupTo->SetItemIndex(GetRadioFromBase(BaseTo));
-    if (ShowModal(*BasesDlg) == mrOk) {
-      BaseFrom = GetBaseFromRadio(BasesDlg->RadioGroupFrom->ItemIndex());
-      BaseTo = GetBaseFromRadio(BasesDlg->RadioGroupTo->ItemIndex());
+  if (TBasesDlg* bases = BasesDialog()) {
+    bases->RadioGroupFrom->SetItemIndex(GetRadioFromBase(BaseFrom));
+    bases->RadioGroupTo->SetItemIndex(GetRadioFromBase(BaseTo));
+    if (ShowModal(*bases) == mrOk) {
+      BaseFrom = GetBaseFromRadio(bases->RadioGroupFrom->ItemIndex());
+      BaseTo = GetBaseFromRadio(bases->RadioGroupTo->ItemIndex());
     }
   }
   FormActivate();

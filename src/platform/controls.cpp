@@ -204,6 +204,11 @@ struct TLabel::Impl {
   bool indexed = true;
 
   bool autoSize = true;
+  // The font's metrics, measured when first needed after a font change: of the fonts that a label is
+  // given one after the other before anything looks at its size (the default, the design's, the
+  // settings'), only the last is loaded and measured.
+  const QWidget* owner = nullptr;
+  bool measured = false;
   double charWidth = 1;
   int lineHeight = 1;
   int ascent = 0;
@@ -218,15 +223,32 @@ struct TLabel::Impl {
     }
     return index;
   }
-  qint64 TextHeight() { return Index().Lines() * lineHeight; }
+  qint64 TextHeight() { return Index().Lines() * LineHeight(); }
   qint64 TextWidth() {
-    return static_cast<qint64>(std::ceil(static_cast<double>(Index().LongestLineColumns()) * charWidth)) +
+    return static_cast<qint64>(std::ceil(static_cast<double>(Index().LongestLineColumns()) * CharWidth())) +
            2 * kMargin;
   }
-  void Measure(const QFont& font);
+  double CharWidth() {
+    Measure();
+    return charWidth;
+  }
+  int LineHeight() {
+    Measure();
+    return lineHeight;
+  }
+  int Ascent() {
+    Measure();
+    return ascent;
+  }
+  void Measure();
 };
 
-void TLabel::Impl::Measure(const QFont& font) {
+void TLabel::Impl::Measure() {
+  if (measured) {
+    return;
+  }
+  measured = true;
+  const QFont font = owner->font();
   // A column is as wide as the font's advance for 'M' (every glyph's in a monospaced font). Measured
   // over a whole chunk, so the fractional advance that glyphs are laid out with makes one chunk end
   // exactly where the next is drawn.
@@ -239,8 +261,7 @@ void TLabel::Impl::Measure(const QFont& font) {
 }
 
 TLabel::TLabel(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>()) {
-  // Metrics of the font the label has now; a later font change recomputes them.
-  d_->Measure(font());
+  d_->owner = this;
   WatchParent();
 }
 
@@ -304,10 +325,10 @@ qint64 TLabel::LongestLineColumns() const {
   return d_->Index().LongestLineColumns();
 }
 qreal TLabel::CharWidth() const {
-  return d_->charWidth;
+  return d_->CharWidth();
 }
 int TLabel::LineHeight() const {
-  return d_->lineHeight;
+  return d_->LineHeight();
 }
 
 void TLabel::TextChanged() {
@@ -320,8 +341,8 @@ void TLabel::TextChanged() {
 
 TLabel::TTextWindow TLabel::TextWindow(const QRect& rect, const QRect& visible) const {
   TTextWindow w;
-  const double lineHeight = d_->lineHeight;
-  const double charWidth = d_->charWidth;
+  const double lineHeight = d_->LineHeight();
+  const double charWidth = d_->CharWidth();
 
   // Along one axis: where the text's origin lies in the widget. A text that fits the widget
   // starts at the widget's origin; one that had to be clamped is shifted so that the scroll
@@ -382,14 +403,14 @@ void TLabel::paintEvent(QPaintEvent* event) {
   std::size_t start = index.LineStart(w.firstLine);
   for (qint64 line = w.firstLine; line < w.endLine && start != std::string::npos; ++line) {
     const auto [end, next] = index.LineExtent(line, start);
-    const double baseline = w.originY + static_cast<double>(line) * d_->lineHeight + d_->ascent;
+    const double baseline = w.originY + static_cast<double>(line) * d_->LineHeight() + d_->Ascent();
     for (qint64 chunk = firstChunk; chunk < endChunk; ++chunk) {
       const qint64 column = chunk * kChunkColumns;
       const QString text = index.Slice(start, end, column, column + kChunkColumns);
       if (text.isEmpty()) {
         break;  // past the line's end
       }
-      painter.drawText(QPointF(w.originX + static_cast<double>(column) * d_->charWidth, baseline), text);
+      painter.drawText(QPointF(w.originX + static_cast<double>(column) * d_->CharWidth(), baseline), text);
     }
     start = next;
   }
@@ -398,7 +419,7 @@ void TLabel::paintEvent(QPaintEvent* event) {
 
 void TLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
-    d_->Measure(font());
+    d_->measured = false;
     TextChanged();
   } else if (event->type() == QEvent::ParentChange) {
     WatchParent();

@@ -37,11 +37,24 @@ struct TMemo::Impl {
   std::size_t waitingBytes = 0;   // bytes of the pieces not yet indexed
   qint64 lines = 0;
   qint64 widestColumns = 0;
+  // The font's metrics, measured when first needed: a log that is given its font right after it is
+  // created never loads the application's default font.
+  bool measured = false;
   int lineHeight = 1;
   int charWidth = 1;
   // The whole log as one string, made only when asked for.
   mutable std::string joined;
   mutable bool joinedValid = true;
+
+  void Measure(const QFont& font) {
+    if (measured) {
+      return;
+    }
+    measured = true;
+    const QFontMetrics metrics(font);
+    lineHeight = std::max(1, metrics.lineSpacing());
+    charWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
+  }
 
   // Indexes the pieces added since the last call; true when there were any.
   bool IndexWaiting() {
@@ -76,7 +89,6 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
-  changeEvent(nullptr);
 }
 
 TMemo::~TMemo() = default;
@@ -142,6 +154,7 @@ void TMemo::showEvent(QShowEvent* event) {
 
 void TMemo::paintEvent(QPaintEvent* event) {
   d_->IndexWaiting();
+  d_->Measure(font());
   QPainter painter(viewport());
   painter.setFont(font());
   painter.setPen(palette().color(QPalette::Text));
@@ -166,6 +179,7 @@ void TMemo::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
   }
   // Scrolling counts whole lines and columns, so the ranges stay small for any size of log.
+  d_->Measure(font());
   const int rows = std::max(1, viewport()->height() / d_->lineHeight);
   const int cols = std::max(1, (viewport()->width() - kMargin) / d_->charWidth);
   const auto clamp = [](qint64 n) { return static_cast<int>(std::min<qint64>(n, INT32_MAX)); };
@@ -176,15 +190,11 @@ void TMemo::resizeEvent(QResizeEvent* event) {
 }
 
 void TMemo::changeEvent(QEvent* event) {
-  if (event != nullptr) {
-    QAbstractScrollArea::changeEvent(event);
-    if (event->type() != QEvent::FontChange) {
-      return;
-    }
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() != QEvent::FontChange) {
+    return;
   }
-  const QFontMetrics metrics(font());
-  d_->lineHeight = std::max(1, metrics.lineSpacing());
-  d_->charWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
+  d_->measured = false;
   resizeEvent(nullptr);
   viewport()->update();
 }

@@ -1,5 +1,5 @@
-// A fresh program for each main-window test: the four forms created on a temporary settings directory,
-// the dialogs answered in-process, the clipboard emptied before and after.
+// A fresh program for each main-window test: the forms created on a temporary settings directory (the
+// dialogs on their first use), the dialogs answered in-process, the clipboard emptied before and after.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,11 +1,14 @@
 // The start-up sequence where its order shows: the first run, the first-run window, the start-up
-// capture before the history settings, and start-ups that fail part-way.
+// capture before the history settings, the dialogs left for their first use, and start-ups that fail
+// part-way.
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
 #include <stdexcept>
 
 #include "app/about.h"
+#include "app/bases.h"
+#include "app/curr.h"
 #include "main_fixture.h"
 #include "platform/picture.h"
 
@@ -34,6 +37,35 @@ TEST_F(StartupTest, FirstRunShowsAboutBeforeTheWindowAndOnlyOnce) {
   EXPECT_FALSE(FirstRun);
   Form().show();
   EXPECT_EQ(modalDialogs_.size(), 1u);
+}
+
+// The start-up creates only the main window; each dialog is made when first used, then kept (the
+// base dialog shows the same object every time) and destroyed with the forms, never made again
+// after them.
+TEST_F(StartupTest, DialogsAreMadeOnFirstUseAndKeptUntilTheEnd) {
+  WriteSettings("[General]\nFontName=Courier New\n");
+  Start();
+  Form().show();
+  EXPECT_EQ(BasesDlg, nullptr);
+  EXPECT_EQ(OKBottomDlgAbout, nullptr);
+  EXPECT_EQ(OKBottomDlgCurrConfig, nullptr);
+
+  Form().BaseSelection1Click();
+  Form().BaseSelection1Click();
+  Form().AboutSarvento1Click();
+  ASSERT_NE(BasesDlg, nullptr);
+  ASSERT_NE(OKBottomDlgAbout, nullptr);
+  EXPECT_EQ(modalDialogs_, (std::vector<QDialog*>{BasesDlg, BasesDlg, OKBottomDlgAbout}));
+  EXPECT_EQ(CurrConfigDialog(), CurrConfigDialog());
+  EXPECT_NE(OKBottomDlgCurrConfig, nullptr);
+
+  DestroyForms();
+  EXPECT_EQ(BasesDlg, nullptr);
+  EXPECT_EQ(OKBottomDlgAbout, nullptr);
+  EXPECT_EQ(OKBottomDlgCurrConfig, nullptr);
+  EXPECT_EQ(BasesDialog(), nullptr);
+  EXPECT_EQ(AboutDialog(), nullptr);
+  EXPECT_EQ(CurrConfigDialog(), nullptr);
 }
 
 TEST_F(StartupTest, FirstRunWindowSitsSmallInTheLowerRightCorner) {
