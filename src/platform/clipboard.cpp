@@ -148,6 +148,18 @@ class BitmapMimeData : public QMimeData {
   mutable QByteArray png_;
 };
 
+// What is known of the content of one clipboard change. Every read of X11 clipboard data blocks
+// the window until the owner answers or the timeout passes, and the capture and the refresh after it
+// read the same change several times: an owner that never answers must cost that wait once, not at
+// each read.
+struct ClipboardChange {
+  std::uint64_t count = 0;
+  const QMimeData* data = nullptr;
+  std::optional<QStringList> formats;  // the offered types, asked for once
+  QSet<QString> empty;                 // types that gave nothing: not asked for again
+  bool unresponsive = false;           // a request timed out: the owner is not asked again
+};
+
 class QtClipboard final : public TClipboard {
  public:
   QtClipboard(QClipboard* clipboard, QObject* parent) : TClipboard(parent), clipboard_(clipboard) {
@@ -174,7 +186,7 @@ class QtClipboard final : public TClipboard {
     if (data == nullptr) {
       return {};
     }
-    Change& change = CurrentChange();
+    ClipboardChange& change = CurrentChange();
     if (!change.formats.has_value()) {
       if (change.unresponsive) {
         return {};
@@ -242,18 +254,6 @@ class QtClipboard final : public TClipboard {
   // took most of it was a timeout, not an owner that has nothing.
   static constexpr qint64 kGivenUpMs = 4000;
 
-  // What is known of the content of one clipboard change. Every read of X11 clipboard data blocks
-  // the window until the owner answers or the timeout passes, and the capture and the refresh after it
-  // read the same change several times: an owner that never answers must cost that wait once, not at
-  // each read.
-  struct Change {
-    std::uint64_t count = 0;
-    const QMimeData* data = nullptr;
-    std::optional<QStringList> formats;  // the offered types, asked for once
-    QSet<QString> empty;                 // types that gave nothing: not asked for again
-    bool unresponsive = false;           // a request timed out: the owner is not asked again
-  };
-
   const QMimeData* MimeData() const { return clipboard_->mimeData(QClipboard::Clipboard); }
 
   void SetMimeData(QMimeData* data) {
@@ -261,7 +261,7 @@ class QtClipboard final : public TClipboard {
     change_.reset();  // the program's own content, whether or not the change signal has come yet
   }
 
-  Change& CurrentChange() const {
+  ClipboardChange& CurrentChange() const {
     const QMimeData* data = MimeData();
     if (!change_.has_value() || change_->count != ChangeCount() || change_->data != data) {
       change_.emplace();
@@ -277,7 +277,7 @@ class QtClipboard final : public TClipboard {
     return timer;
   }
 
-  static void NoteEmptyRead(Change& change, bool empty, const QElapsedTimer& timer) {
+  static void NoteEmptyRead(ClipboardChange& change, bool empty, const QElapsedTimer& timer) {
     if (empty && timer.elapsed() >= kGivenUpMs) {
       change.unresponsive = true;
     }
@@ -285,7 +285,7 @@ class QtClipboard final : public TClipboard {
 
   // One type's bytes through Qt, asked for at most once per change when they are empty.
   QByteArray Read(const QMimeData& data, const QString& type) const {
-    Change& change = CurrentChange();
+    ClipboardChange& change = CurrentChange();
     if (change.unresponsive || change.empty.contains(type)) {
       return {};
     }
@@ -343,7 +343,7 @@ class QtClipboard final : public TClipboard {
   }
 
   QClipboard* clipboard_;
-  mutable std::optional<Change> change_;
+  mutable std::optional<ClipboardChange> change_;
 };
 
 }  // namespace
