@@ -34,10 +34,9 @@ class TBackgroundConversion : public QObject {
   void Start(TSharedText text, std::size_t offset, bool entireSelection, std::int32_t from, std::int32_t to);
   // The running conversion's result, if any, is not delivered.
   void Cancel();
-  bool Running() const { return running_; }
 
  signals:
-  void Finished(sarvento::TBackgroundConversion::Result text);
+  void Finished(sarvento::TBackgroundConversion::Result caption);
 
  private:
   void Deliver();

@@ -584,7 +584,16 @@ void TFormBases::FormActivate() {
     return;
   }
   bool haveText = false;
-  bool replaced = false;
+  bool replaced = false;  // the label's caption was kept as the previous result
+  const auto showError = [&](bool remember) {
+    if (!replaced) {
+      KeepShownAsPrevious();
+    }
+    Label1->SetCaption(std::string("Error"));
+    if (remember) {
+      labelKey_ = key;
+    }
+  };
   try {
     // The clipboard text: the one the capture of this change read (no second transfer), else read now.
     TSharedText text;
@@ -606,31 +615,23 @@ void TFormBases::FormActivate() {
       Conversion()->Start(std::move(text), offset, key.convertEntireSelection, key.baseFrom, key.baseTo);
       return;
     }
+    std::string converted;
     if (baseConversion) {
-      std::string shown = DisplayText(text.View().substr(offset), true, ConvertEntireSelection1->isChecked(),
-                                      BaseFrom, BaseTo);
-      replaced = true;
-      KeepShownAsPrevious();
-      Label1->SetCaption(std::move(shown));
+      converted =
+          DisplayText(text.View().substr(offset), true, key.convertEntireSelection, key.baseFrom, key.baseTo);
+    }
+    replaced = true;
+    KeepShownAsPrevious();
+    if (baseConversion) {
+      Label1->SetCaption(std::move(converted));
     } else {
-      replaced = true;
-      KeepShownAsPrevious();
       Label1->SetCaption(std::move(text), offset);
     }
     labelKey_ = key;
   } catch (const std::bad_alloc&) {
-    if (!replaced) {
-      KeepShownAsPrevious();
-    }
-    Label1->SetCaption(std::string("Error"));
+    showError(false);
   } catch (...) {
-    if (!replaced) {
-      KeepShownAsPrevious();
-    }
-    Label1->SetCaption(std::string("Error"));
-    if (haveText) {
-      labelKey_ = key;  // the conversion fails the same way for the same inputs
-    }
+    showError(haveText);  // the conversion fails the same way for the same inputs
   }
 }
 

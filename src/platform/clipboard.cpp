@@ -160,6 +160,23 @@ struct ClipboardChange {
   bool unresponsive = false;           // a request timed out: the owner is not asked again
 };
 
+// Qt waits this long for an owner's answer (QXcbClipboard's fixed timeout is 5 s); an empty read that
+// took most of it was a timeout, not an owner that has nothing.
+constexpr qint64 kGivenUpMs = 4000;
+
+// The answer of ask(), a request that blocks until the owner answers or Qt gives up on it; an empty
+// answer that took most of Qt's timeout marks the owner as not answering.
+template <typename Ask>
+auto Asked(ClipboardChange& change, const Ask& ask) {
+  QElapsedTimer timer;
+  timer.start();
+  auto answer = ask();
+  if (answer.isEmpty() && timer.elapsed() >= kGivenUpMs) {
+    change.unresponsive = true;
+  }
+  return answer;
+}
+
 class QtClipboard final : public TClipboard {
  public:
   QtClipboard(QClipboard* clipboard, QObject* parent) : TClipboard(parent), clipboard_(clipboard) {
@@ -191,9 +208,7 @@ class QtClipboard final : public TClipboard {
       if (change.unresponsive) {
         return {};
       }
-      const QElapsedTimer timer = Started();
-      change.formats = data->formats();
-      NoteEmptyRead(change, change.formats->isEmpty(), timer);
+      change.formats = Asked(change, [data] { return data->formats(); });
     }
     return *change.formats;
   }
@@ -250,10 +265,6 @@ class QtClipboard final : public TClipboard {
   }
 
  private:
-  // Qt waits this long for an owner's answer (QXcbClipboard's fixed timeout is 5 s); an empty read that
-  // took most of it was a timeout, not an owner that has nothing.
-  static constexpr qint64 kGivenUpMs = 4000;
-
   const QMimeData* MimeData() const { return clipboard_->mimeData(QClipboard::Clipboard); }
 
   void SetMimeData(QMimeData* data) {
@@ -271,29 +282,15 @@ class QtClipboard final : public TClipboard {
     return *change_;
   }
 
-  static QElapsedTimer Started() {
-    QElapsedTimer timer;
-    timer.start();
-    return timer;
-  }
-
-  static void NoteEmptyRead(ClipboardChange& change, bool empty, const QElapsedTimer& timer) {
-    if (empty && timer.elapsed() >= kGivenUpMs) {
-      change.unresponsive = true;
-    }
-  }
-
   // One type's bytes through Qt, asked for at most once per change when they are empty.
   QByteArray Read(const QMimeData& data, const QString& type) const {
     ClipboardChange& change = CurrentChange();
     if (change.unresponsive || change.empty.contains(type)) {
       return {};
     }
-    const QElapsedTimer timer = Started();
-    QByteArray bytes = data.data(type);
+    QByteArray bytes = Asked(change, [&] { return data.data(type); });
     if (bytes.isEmpty()) {
       change.empty.insert(type);
-      NoteEmptyRead(change, true, timer);
     }
     return bytes;
   }
