@@ -102,6 +102,31 @@ _e2e_display_ready() {
 
 e2e_settings_file() { printf '%s/sarvento.ini' "$XDG_CONFIG_HOME"; }
 
+# e2e_history_list_settings MAX_ITEMS: a settings file that shows the history as a list filling a
+# 400 x 300 window at the top left, live updates on, pictures stored, entries without a date/time
+# stamp (so that a text entry is the clipboard text itself), at most MAX_ITEMS entries. A click on the
+# first row (the one place a click hits whatever the font's row height) selects the oldest entry.
+e2e_history_list_settings() {
+  cat >"$(e2e_settings_file)" <<EOF
+[General]
+FontName=Courier New
+FontSize=8
+Top=0
+Left=0
+Height=300
+Width=400
+AlwaysOnTop=1
+NoTitleBar=1
+UpdateWhenClipboardChanges=1
+IncludeDateTime=0
+ScrollingClipboardHistory=1
+ScrollingClipboardHistoryasText=0
+ForceSelectedListItemOntoClipboard=1
+StoreGraphicsinListItems=1
+MaxListItems=$1
+EOF
+}
+
 # Starts the program in the background; its output goes to the log that a failure shows.
 e2e_start_program() {
   "$E2E_PROGRAM" >>"$E2E_TMP/program.log" 2>&1 &

@@ -16,24 +16,7 @@ mkdir -p "$data"
 # The history shown as a list that fills a 400 x 300 window at the top left; entries without a
 # date/time stamp so that a text entry is the clipboard text itself. Four entries at most: one recall
 # wrongly entered into the history would push the oldest entry out and shift every row.
-cat >"$(e2e_settings_file)" <<'EOF'
-[General]
-FontName=Courier New
-FontSize=8
-Top=0
-Left=0
-Height=300
-Width=400
-AlwaysOnTop=1
-NoTitleBar=1
-UpdateWhenClipboardChanges=1
-IncludeDateTime=0
-ScrollingClipboardHistory=1
-ScrollingClipboardHistoryasText=0
-ForceSelectedListItemOntoClipboard=1
-StoreGraphicsinListItems=1
-MaxListItems=4
-EOF
+e2e_history_list_settings 4
 
 printf 'seed entry' >"$data/seed.txt"
 printf 'Grüße aus Sarvento: 0x1F ff' >"$data/text.txt"

@@ -29,26 +29,9 @@ owners_cleanup() {
 }
 trap owners_cleanup EXIT
 
-# The history as a list at the top left, entries without a date/time stamp, so that recalling the
-# newest entry puts the captured text itself back onto the clipboard.
-cat >"$(e2e_settings_file)" <<'EOF'
-[General]
-FontName=DejaVu Sans Mono
-FontSize=8
-Top=0
-Left=0
-Height=300
-Width=400
-AlwaysOnTop=1
-NoTitleBar=1
-UpdateWhenClipboardChanges=1
-IncludeDateTime=0
-ScrollingClipboardHistory=1
-ScrollingClipboardHistoryasText=0
-ForceSelectedListItemOntoClipboard=1
-StoreGraphicsinListItems=1
-MaxListItems=10
-EOF
+# The history as a list; recalling the newest entry puts the captured text itself back onto the
+# clipboard.
+e2e_history_list_settings 10
 e2e_start_program
 WIN=$(e2e_wait_window '^Sarvento - Clipboard Display$')
 
