@@ -8,8 +8,8 @@
 
 #include "app/application.h"
 #include "app/main.h"
+#include "platform/sessionend.h"
 #include "platform/trace.h"
-#include "platform/x11.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

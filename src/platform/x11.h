@@ -1,8 +1,6 @@
 // X11 window hints that Qt does not set on its own.
 #pragma once
 
-#include <functional>
-
 class QWidget;
 
 namespace sarvento {
@@ -10,13 +8,5 @@ namespace sarvento {
 // Keeps window off the taskbar and pagers (_NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER),
 // now and each time its native window is mapped again. Does nothing off X11.
 void SetSkipTaskbar(QWidget* window);
-
-// Calls handler when the desktop session ends (the session manager's commit-data request) or the
-// process receives SIGTERM, SIGINT or SIGHUP, from the event loop (never from the signal handler
-// itself). Signals that arrive together run it once; it never runs inside itself (a request that
-// arrives while it runs, say while it shows a modal box, is dropped). It may still run more than once
-// in a life, for a second signal or for a session end followed by the session manager's SIGTERM, so
-// it must be safe to run again. Install once: a later call replaces the handler only.
-void OnSessionEnd(std::function<void()> handler);
 
 }  // namespace sarvento
