@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "platform/clipboard.h"
-#include "platform/controls.h"
+#include "platform/image.h"
+#include "platform/label.h"
+#include "platform/scrollbox.h"
 #include "qt_bench_app.h"
 
 namespace {

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/controls.h"
+#include "platform/image.h"
+#include "platform/label.h"
+#include "platform/scrollbox.h"
 #include "platform/sharedtext.h"
 
 namespace sarvento {

@@ -16,7 +16,9 @@
 
 #include "app/backgroundconversion.h"
 #include "core/inifile.h"
-#include "platform/controls.h"
+#include "platform/image.h"
+#include "platform/label.h"
+#include "platform/scrollbox.h"
 #include "platform/sharedtext.h"
 #include "platform/viewerchain.h"
 

@@ -1,7 +1,6 @@
 #include "platform/memo.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -10,12 +9,12 @@
 #include <vector>
 
 #include "platform/textindex.h"
+#include "platform/textpainter.h"
 
 namespace sarvento {
 
 namespace {
 
-constexpr int kMargin = 2;
 // While the log is hidden, texts are indexed only once this many bytes wait for it; the rest waits
 // until the log is shown. The history is hidden by default, and the index of a 100 MiB capture takes
 // longer than the capture may keep the window from responding.
@@ -37,24 +36,14 @@ struct TMemo::Impl {
   std::size_t waitingBytes = 0;   // bytes of the pieces not yet indexed
   qint64 lines = 0;
   qint64 widestColumns = 0;
-  // The font's metrics, measured when first needed: a log that is given its font right after it is
-  // created never loads the application's default font.
-  bool measured = false;
-  int lineHeight = 1;
-  int charWidth = 1;
+  // Measured when first needed: a log that is given its font right after it is created never loads
+  // the application's default font.
+  TTextPainter painter;
   // The whole log as one string, made only when asked for.
   mutable std::string joined;
   mutable bool joinedValid = true;
 
-  void Measure(const QFont& font) {
-    if (measured) {
-      return;
-    }
-    measured = true;
-    const QFontMetrics metrics(font);
-    lineHeight = std::max(1, metrics.lineSpacing());
-    charWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
-  }
+  explicit Impl(const QWidget* owner) : painter(owner) {}
 
   // Indexes the pieces added since the last call; true when there were any.
   bool IndexWaiting() {
@@ -72,19 +61,18 @@ struct TMemo::Impl {
     return true;
   }
 
-  // Columns [first, first + count) of log line `line`.
-  QString Slice(qint64 line, qint64 first, qint64 count) const {
-    auto piece = std::upper_bound(pieces.begin(), pieces.end(), line,
-                                  [](qint64 value, const Piece& p) { return value < p.firstLine; });
-    if (piece == pieces.begin()) {
-      return {};
+  // The piece that holds log line `line`, or nullptr past the log's end.
+  const Piece* PieceOf(qint64 line) const {
+    auto piece = std::upper_bound(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(indexedPieces),
+                                  line, [](qint64 value, const Piece& p) { return value < p.firstLine; });
+    if (piece == pieces.begin() || line >= lines) {
+      return nullptr;
     }
-    --piece;
-    return piece->index.LineText(line - piece->firstLine, first, first + count);
+    return &*(piece - 1);
   }
 };
 
-TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique<Impl>()) {
+TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique<Impl>(this)) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setBackgroundRole(QPalette::Base);
@@ -103,7 +91,7 @@ void TMemo::Add(TSharedText text) {
   d_->joinedValid = false;
   if (isVisible() || d_->waitingBytes < kLazyBytes) {
     d_->IndexWaiting();
-    resizeEvent(nullptr);
+    UpdateScrollRanges();
     viewport()->update();
   }
 }
@@ -118,7 +106,7 @@ void TMemo::Clear() {
   d_->joined.clear();
   d_->joined.shrink_to_fit();
   d_->joinedValid = true;
-  resizeEvent(nullptr);
+  UpdateScrollRanges();
   viewport()->update();
 }
 
@@ -147,41 +135,49 @@ std::size_t TMemo::LineCount() const {
 void TMemo::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
   if (d_->IndexWaiting()) {
-    resizeEvent(nullptr);
+    UpdateScrollRanges();
     viewport()->update();
   }
 }
 
 void TMemo::paintEvent(QPaintEvent* event) {
   d_->IndexWaiting();
-  d_->Measure(font());
+  const TTextPainter& grid = d_->painter;
   QPainter painter(viewport());
   painter.setFont(font());
   painter.setPen(palette().color(QPalette::Text));
   const QRect area = event->rect();
   const qint64 firstVisible = verticalScrollBar()->value();
   const qint64 firstColumn = horizontalScrollBar()->value();
-  const qint64 columns = viewport()->width() / d_->charWidth + 2;
-  const QFontMetrics metrics(font());
-  const int top = area.top() / d_->lineHeight;
-  const int bottom = area.bottom() / d_->lineHeight;
+  const qint64 endColumn = firstColumn + static_cast<qint64>(viewport()->width() / grid.CharWidth()) + 2;
+  const double originX = TTextPainter::kMargin - static_cast<double>(firstColumn) * grid.CharWidth();
+  const int top = area.top() / grid.LineHeight();
+  const int bottom = area.bottom() / grid.LineHeight();
   for (int row = top; row <= bottom; ++row) {
     const qint64 line = firstVisible + row;
-    if (line >= d_->lines) {
+    const Impl::Piece* piece = d_->PieceOf(line);
+    if (piece == nullptr) {
       break;
     }
-    painter.drawText(kMargin, row * d_->lineHeight + metrics.ascent(), d_->Slice(line, firstColumn, columns));
+    const qint64 pieceLine = line - piece->firstLine;
+    const std::size_t start = piece->index.LineStart(pieceLine);
+    const std::size_t end = piece->index.LineExtent(pieceLine, start).first;
+    grid.PaintLine(painter, piece->index, start, end, firstColumn, endColumn, originX,
+                   static_cast<double>(row) * grid.LineHeight());
   }
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
-  if (event != nullptr) {
-    QAbstractScrollArea::resizeEvent(event);
-  }
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollRanges();
+}
+
+void TMemo::UpdateScrollRanges() {
   // Scrolling counts whole lines and columns, so the ranges stay small for any size of log.
-  d_->Measure(font());
-  const int rows = std::max(1, viewport()->height() / d_->lineHeight);
-  const int cols = std::max(1, (viewport()->width() - kMargin) / d_->charWidth);
+  const TTextPainter& grid = d_->painter;
+  const int rows = std::max(1, viewport()->height() / grid.LineHeight());
+  const int cols =
+      std::max(1, static_cast<int>((viewport()->width() - TTextPainter::kMargin) / grid.CharWidth()));
   const auto clamp = [](qint64 n) { return static_cast<int>(std::min<qint64>(n, INT32_MAX)); };
   verticalScrollBar()->setRange(0, std::max(0, clamp(d_->lines) - rows));
   verticalScrollBar()->setPageStep(rows);
@@ -194,8 +190,8 @@ void TMemo::changeEvent(QEvent* event) {
   if (event->type() != QEvent::FontChange) {
     return;
   }
-  d_->measured = false;
-  resizeEvent(nullptr);
+  d_->painter.FontChanged();
+  UpdateScrollRanges();
   viewport()->update();
 }
 

@@ -41,6 +41,9 @@ class TMemo : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  // Fits the scroll bars to the log's lines and columns and to the visible area.
+  void UpdateScrollRanges();
+
   struct Impl;
   std::unique_ptr<Impl> d_;
 };

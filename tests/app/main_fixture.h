@@ -29,9 +29,11 @@
 #include "app/history.h"
 #include "app/main.h"
 #include "platform/clipboard.h"
-#include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/image.h"
+#include "platform/label.h"
 #include "platform/memo.h"
+#include "platform/scrollbox.h"
 
 namespace sarvento::testing {
 

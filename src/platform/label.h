@@ -1,55 +1,19 @@
-// Display controls with the behaviour the program relies on: a scroll box whose children are placed
-// by their alignment, a plain-text label that stays fast for texts of hundreds of megabytes, and an
-// image control for bitmaps and vector pictures.
+// The display's label: plain text that stays fast for texts of hundreds of megabytes.
 #pragma once
 
-#include <QScrollArea>
+#include <QRect>
+#include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/picture.h"
 #include "platform/sharedtext.h"
 #include "platform/textindex.h"
+#include "platform/textpainter.h"
 
 namespace sarvento {
-
-enum class TAlign { alNone, alClient };
-
-// A scroll box. Its children (made with Content() as parent) are placed by their alignment: alClient
-// fills the visible area; alNone keeps its own place and size (a TLabel or TImage that sizes itself
-// takes its size hint), and the box scrolls when such a child is larger than the visible area. Only
-// shown alNone children set the scroll range; an alClient child stays over the visible area while
-// the content scrolls beneath it. Later children lie above earlier ones. Both scroll bars track.
-class TScrollBox : public QScrollArea {
-  Q_OBJECT
-
- public:
-  explicit TScrollBox(QWidget* parent = nullptr);
-
-  // The parent for the box's children.
-  QWidget* Content() const;
-  void SetAlign(QWidget* child, TAlign align);
-  TAlign Align(const QWidget* child) const;
-  // Places the children again (after a child's size, alignment or visibility changed). Runs on its
-  // own when the visible area is resized and when a child is shown, hidden, moved, resized or its
-  // size hint changes.
-  void Relayout();
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
-
- private:
-  void LayoutOnce();
-  void PlaceClientChildren();
-
-  QWidget* content_;
-  bool inRelayout_ = false;
-  bool relayoutAgain_ = false;
-};
 
 // A read-only, plain-text label. Never interprets markup. It keeps the text as UTF-8, indexes its lines
 // once per caption change (when first needed) and paints only the lines in view, so a caption of 100 MiB
@@ -107,7 +71,7 @@ class TLabel : public QWidget {
   qreal CharWidth() const;
   int LineHeight() const;
   // Blank pixels left and right of the text.
-  static constexpr int kMargin = 2;
+  static constexpr int kMargin = TTextPainter::kMargin;
 
   // What a paint of `rect` draws when `visible` is the part of the label in view: lines
   // [firstLine, endLine) and columns [firstColumn, endColumn), with line l's top at
@@ -143,35 +107,6 @@ class TLabel : public QWidget {
 
   struct Impl;
   std::unique_ptr<Impl> d_;
-};
-
-// Shows a TPicture: at its own size (AutoSize), or scaled to the control without keeping proportions
-// (Stretch), or at its own size at the top left.
-class TImage : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit TImage(QWidget* parent = nullptr);
-
-  TPicture& Picture();
-  const TPicture& Picture() const;
-  // Call after changing Picture() so the control resizes (AutoSize) and repaints.
-  void PictureChanged();
-
-  void SetStretch(bool stretch);
-  bool Stretch() const { return stretch_; }
-  void SetAutoSize(bool autoSize);
-  bool AutoSize() const { return autoSize_; }
-
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  TPicture picture_;
-  bool stretch_ = false;
-  bool autoSize_ = true;
 };
 
 }  // namespace sarvento

@@ -1,4 +1,4 @@
-#include "platform/controls.h"
+#include "platform/label.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,9 @@
 #include <QTest>
 #include <cmath>
 #include <string>
+
+#include "allocation_count.h"
+#include "repeat.h"
 
 namespace sarvento {
 namespace {
@@ -36,14 +39,6 @@ TEST_P(LabelMeasure, CountsLinesAndColumns) {
   const int width = static_cast<int>(std::ceil(static_cast<double>(c.columns) * label.CharWidth()));
   EXPECT_EQ(label.sizeHint(),
             QSize(width + 2 * TLabel::kMargin, static_cast<int>(c.lines) * label.LineHeight()));
-}
-
-std::string Repeat(std::string_view piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) {
-    out += piece;
-  }
-  return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,11 +89,15 @@ TEST(Label, PaintsTheCaptionLiterally) {
 }
 
 TEST(Label, TakesTheStringOverWithoutCopying) {
-  std::string text(1 << 20, 'x');
-  const char* buffer = text.data();
+  constexpr std::size_t kSize = std::size_t{1} << 20;
+  std::string text(kSize, 'x');
   TLabel label;
-  label.SetCaption(std::move(text));
-  EXPECT_EQ(label.Caption().data(), buffer);
+  {
+    TAllocationCount count;
+    label.SetCaption(std::move(text));
+    EXPECT_LT(count.LargestBlock(), kSize) << "the caption was copied";
+  }
+  EXPECT_EQ(label.Caption(), std::string(kSize, 'x'));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -276,147 +275,6 @@ TEST(Label, ClickIsALeftPressAndReleaseInside) {
   QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(3, 3));
   QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(label.width() + 10, 3));
   EXPECT_EQ(clicks.count(), 1);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// TScrollBox
-
-class ScrollBox : public ::testing::Test {
- protected:
-  void SetUp() override {
-    box_.resize(200, 120);
-    box_.show();
-  }
-  TScrollBox box_;
-};
-
-TEST_F(ScrollBox, ClientChildFillsTheVisibleArea) {
-  auto* child = new QWidget(box_.Content());
-  box_.SetAlign(child, TAlign::alClient);
-  child->show();
-  EXPECT_EQ(child->geometry(), QRect(QPoint(0, 0), box_.viewport()->size()));
-  box_.resize(300, 250);
-  EXPECT_EQ(child->geometry(), QRect(QPoint(0, 0), box_.viewport()->size()));
-  EXPECT_EQ(box_.verticalScrollBar()->maximum(), 0);
-  EXPECT_EQ(box_.horizontalScrollBar()->maximum(), 0);
-}
-
-TEST_F(ScrollBox, AutoSizedChildKeepsItsSizeAndScrolls) {
-  auto* label = new TLabel(box_.Content());
-  label->SetCaption(Repeat("a line wider than the box is\n", 50));
-  label->show();
-  EXPECT_EQ(label->size(), label->sizeHint());
-  EXPECT_EQ(label->pos(), QPoint(0, 0));
-  EXPECT_EQ(box_.Content()->size(), label->size().expandedTo(box_.viewport()->size()));
-  EXPECT_GT(box_.verticalScrollBar()->maximum(), 0);
-  EXPECT_GT(box_.horizontalScrollBar()->maximum(), 0);
-
-  // A shorter caption shrinks the range again.
-  label->SetCaption("x");
-  EXPECT_EQ(box_.verticalScrollBar()->maximum(), 0);
-  EXPECT_EQ(box_.horizontalScrollBar()->maximum(), 0);
-}
-
-TEST_F(ScrollBox, HiddenChildrenDoNotCount) {
-  auto* label = new TLabel(box_.Content());
-  label->SetCaption(Repeat("a line wider than the box is\n", 50));
-  label->show();
-  ASSERT_GT(box_.verticalScrollBar()->maximum(), 0);
-  label->hide();
-  EXPECT_EQ(box_.verticalScrollBar()->maximum(), 0);
-  label->show();
-  EXPECT_GT(box_.verticalScrollBar()->maximum(), 0);
-}
-
-TEST_F(ScrollBox, ClientChildStaysInViewWhileContentScrolls) {
-  auto* label = new TLabel(box_.Content());
-  label->SetCaption(Repeat("text\n", 200));
-  label->show();
-  auto* list = new QWidget(box_.Content());
-  box_.SetAlign(list, TAlign::alClient);
-  list->show();
-  box_.verticalScrollBar()->setValue(150);
-  EXPECT_EQ(list->geometry(), QRect(QPoint(0, 150), box_.viewport()->size()));
-  EXPECT_EQ(list->mapTo(&box_, QPoint(0, 0)), box_.viewport()->mapTo(&box_, QPoint(0, 0)));
-}
-
-TEST_F(ScrollBox, ChangingAlignmentReplacesTheChild) {
-  auto* label = new TLabel(box_.Content());
-  label->SetCaption(Repeat("a line wider than the box is\n", 50));
-  label->show();
-  // Stretch on: the label fills the box and no longer sizes itself.
-  label->SetAutoSize(false);
-  box_.SetAlign(label, TAlign::alClient);
-  EXPECT_EQ(box_.Align(label), TAlign::alClient);
-  EXPECT_EQ(label->geometry(), QRect(QPoint(0, 0), box_.viewport()->size()));
-  EXPECT_EQ(box_.verticalScrollBar()->maximum(), 0);
-  // And back.
-  label->SetAutoSize(true);
-  box_.SetAlign(label, TAlign::alNone);
-  EXPECT_EQ(label->size(), label->sizeHint());
-  EXPECT_GT(box_.verticalScrollBar()->maximum(), 0);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// TImage
-
-QImage Quadrants() {
-  // 2 x 2 pixels: red, green / blue, white.
-  QImage image(2, 2, QImage::Format_RGB32);
-  image.setPixel(0, 0, qRgb(255, 0, 0));
-  image.setPixel(1, 0, qRgb(0, 255, 0));
-  image.setPixel(0, 1, qRgb(0, 0, 255));
-  image.setPixel(1, 1, qRgb(255, 255, 255));
-  return image;
-}
-
-TEST(Image, AutoSizeTakesThePictureSize) {
-  TImage image;
-  image.resize(105, 105);
-  EXPECT_FALSE(image.sizeHint().isValid());
-  image.Picture().Bitmap().SetImage(QImage(30, 20, QImage::Format_RGB32));
-  image.PictureChanged();
-  EXPECT_EQ(image.sizeHint(), QSize(30, 20));
-  EXPECT_EQ(image.size(), QSize(30, 20));
-}
-
-TEST(Image, StretchScalesToTheControlIgnoringProportions) {
-  TImage image;
-  image.SetAutoSize(false);
-  image.SetStretch(true);
-  image.resize(40, 20);
-  image.Picture().Bitmap().SetImage(Quadrants());
-  image.PictureChanged();
-  EXPECT_EQ(image.size(), QSize(40, 20));
-  const QImage shown = image.grab().toImage();
-  EXPECT_EQ(shown.pixel(5, 2), qRgb(255, 0, 0));
-  EXPECT_EQ(shown.pixel(35, 2), qRgb(0, 255, 0));
-  EXPECT_EQ(shown.pixel(5, 17), qRgb(0, 0, 255));
-  EXPECT_EQ(shown.pixel(35, 17), qRgb(255, 255, 255));
-}
-
-TEST(Image, WithoutStretchDrawsAtItsOwnSize) {
-  TImage image;
-  image.SetAutoSize(false);
-  image.resize(40, 20);
-  image.Picture().Bitmap().SetImage(Quadrants());
-  image.PictureChanged();
-  const QImage shown = image.grab().toImage();
-  EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 0, 0));
-  EXPECT_EQ(shown.pixel(1, 1), qRgb(255, 255, 255));
-  EXPECT_NE(shown.pixel(35, 2), qRgb(0, 255, 0));
-}
-
-TEST(ScrollBoxImage, AutoSizedImageScrolls) {
-  TScrollBox box;
-  box.resize(100, 80);
-  box.show();
-  auto* image = new TImage(box.Content());
-  image->Picture().Bitmap().SetImage(QImage(300, 50, QImage::Format_RGB32));
-  image->PictureChanged();
-  image->show();
-  EXPECT_EQ(image->size(), QSize(300, 50));
-  EXPECT_GT(box.horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace
