@@ -79,17 +79,6 @@ class RasterReader {
   QImageReader reader_;
 };
 
-QByteArray EncodePng(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(image)) {
-    return {};
-  }
-  return bytes;
-}
-
 // Reads the whole document with the same XML reader the SVG renderer uses (and so with the same
 // limits on entity expansion) and refuses what the renderer would not read safely: a document that is
 // not well-formed, and an <image> that refers to anything but embedded data. Qt's SVG renderer opens
@@ -143,6 +132,16 @@ std::shared_ptr<QSvgRenderer> ParseSvg(const QByteArray& svg) {
 }
 
 }  // namespace
+
+QByteArray EncodePng(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !QImageWriter(&buffer, "png").write(image)) {
+    return {};
+  }
+  return bytes;
+}
 
 bool IsRasterMimeType(const QString& mimeType) {
   return !RasterFormat(mimeType).isEmpty();

@@ -42,6 +42,9 @@ bool IsRasterMimeType(const QString& mimeType);
 // the platform synthesises that type); empty when none.
 QString PreferredRasterMimeType(const QStringList& offered);
 
+// The image as PNG; empty for a null image or when it does not encode.
+QByteArray EncodePng(const QImage& image);
+
 // A picture that cannot be had or decoded: a failed load, never a crash.
 class EInvalidGraphic : public std::runtime_error {
  public:

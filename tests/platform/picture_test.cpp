@@ -155,6 +155,16 @@ TEST(BitmapTest, CorruptPixelDataLoadsByItsHeaderAndFailsToDecode) {
   }
 }
 
+TEST(EncodePngTest, EncodesThePixelsAndNothingForANullImage) {
+  EXPECT_TRUE(EncodePng(QImage()).isEmpty());
+  QImage image(3, 2, QImage::Format_ARGB32);
+  image.fill(qRgba(10, 20, 30, 128));
+  image.setPixel(2, 1, qRgba(200, 0, 50, 255));
+  const QByteArray png = EncodePng(image);
+  ASSERT_TRUE(png.startsWith("\x89PNG"));
+  EXPECT_EQ(QImage::fromData(png, "png").convertToFormat(QImage::Format_ARGB32), image);
+}
+
 TEST(BitmapTest, PixelsSetDirectlyAreEncodedAsPngOnDemand) {
   TBitmap bitmap;
   EXPECT_TRUE(bitmap.Empty());
