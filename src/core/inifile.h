@@ -34,7 +34,6 @@ class TIniFile {
  public:
   TIniFile(std::string fileName, std::filesystem::path directory);
 
-  const std::string& FileName() const { return fileName_; }
   std::filesystem::path Path() const { return directory_ / fileName_; }
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;

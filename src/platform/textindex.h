@@ -24,10 +24,7 @@ class TTextIndex {
 
   // Indexes text (one pass). An empty text has one empty line.
   void Build(std::string_view text);
-  // Forgets the text (an empty text's index).
-  void Clear() { Build({}); }
 
-  std::string_view Text() const { return text; }
   qint64 Lines() const { return lines; }
   qint64 LongestLineColumns() const { return longest; }
 
