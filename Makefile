@@ -5,16 +5,17 @@ CTEST_ARGS ?=
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-sanitize bench fuzz reliability format format-check clean
+.PHONY: all deps build run test test-clang test-sanitize bench fuzz reliability shellcheck format format-check clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
+# Each build directory is one of CMakePresets.json's presets.
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSARVENTO_WERROR=$(WERROR)
-	cmake --build build -j $(JOBS)
+	cmake --preset default -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSARVENTO_WERROR=$(WERROR)
+	cmake --build --preset default -j $(JOBS)
 
 run: build
 	./build/sarvento
@@ -22,24 +23,31 @@ run: build
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
-# The same tests built with AddressSanitizer (LeakSanitizer included) and UndefinedBehaviorSanitizer.
+# The same program and tests built with clang. The end-to-end tests drive the program through the X
+# server, as `make test` already does, so they are left out here.
+test-clang: deps
+	cmake --preset clang -DSARVENTO_WERROR=$(WERROR)
+	cmake --build --preset clang -j $(JOBS)
+	ctest --test-dir build-clang --output-on-failure -j $(JOBS) -E '^e2e\.' $(CTEST_ARGS)
+
+# The same tests built with AddressSanitizer (LeakSanitizer included) and UndefinedBehaviorSanitizer,
+# and with the portable scalar scan in place of the SSE2 block scan, so that it is built and tested.
 test-sanitize: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSARVENTO_SANITIZE=ON -DSARVENTO_WERROR=$(WERROR)
-	cmake --build build-asan -j $(JOBS)
+	cmake --preset asan -DSARVENTO_WERROR=$(WERROR)
+	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 bench: deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSARVENTO_BUILD_TESTS=OFF -DSARVENTO_BUILD_BENCH=ON \
-	  -DSARVENTO_TRACE=ON
-	cmake --build build-bench -j $(JOBS)
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
 	bench/run-all build-bench
 
 fuzz: deps
-	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSARVENTO_BUILD_TESTS=OFF -DSARVENTO_BUILD_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
 	fuzz/run-all build-fuzz $(FUZZ_SECONDS)
 
 # The figures of docs/reliability.md: a settings writer killed with SIGKILL at random moments, then the
@@ -50,8 +58,13 @@ reliability: build
 	status=0; \
 	./build/tests/reliability/settings_kill_test --writer ./build/tests/reliability/settings_writer \
 	  --kills $(RELIABILITY_KILLS) || status=1; \
-	bash tests/e2e/soak.sh ./build/sarvento ./build/tests/reliability/clipboard_peer || status=1; \
+	bash tests/e2e/soak.sh ./build/sarvento ./build/tests/e2e/clipboard_peer || status=1; \
 	exit $$status
+
+# The shell scripts, checked by shellcheck.
+SHELL_SCRIPTS = scripts/install-deps bench/run-all bench/capture.sh fuzz/run-all .ci/run $(wildcard tests/e2e/*.sh)
+shellcheck: deps
+	shellcheck -x -P SCRIPTDIR $(SHELL_SCRIPTS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
@@ -60,4 +73,4 @@ format-check:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-clang build-asan build-bench build-fuzz

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared helpers of the end-to-end tests: a private X server, a private home and configuration
 # directory, the program in the background, and checks that poll against a deadline instead of
 # sleeping.

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The real program follows the real clipboard: xclip offers a text, a PNG and an SVG in turn, the
 # program captures each into its history list, and selecting a list entry puts that entry back onto
 # the clipboard, where xclip reads it, without adding anything to the history.

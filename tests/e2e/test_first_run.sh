@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # First run of the real program on a private X server with an empty configuration directory: the
 # About dialog comes first, the window then sits 100 x 32 in the lower right corner without title bar
 # or taskbar button and kept on top, SIGTERM saves the settings in the order of the save, and the next

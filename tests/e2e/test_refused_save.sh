@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # A save that the system refuses, also for root: the program runs under a file-size limit of zero
 # (`ulimit -S -f 0`, the soft limit, which prlimit can lift later), so no byte of a settings file can
 # be written. SIGTERM closes the window as its Close command does: the save fails, the error box
@@ -29,7 +30,7 @@ e2e_program_running || e2e_fail "the program ended although its settings could n
 e2e_window_visible "$MAIN" || e2e_fail "the main window closed although its settings could not be saved"
 cmp -s "$settings" "$E2E_TMP/before.ini" || e2e_fail "the refused save changed the settings file"
 entries=$(ls -A "$XDG_CONFIG_HOME")
-[[ "$entries" == sarvento.ini ]] || e2e_fail "the refused save left files behind: $(echo $entries)"
+[[ "$entries" == sarvento.ini ]] || e2e_fail "the refused save left files behind: ${entries//$'\n'/ }"
 
 # Enter presses the box's button; the window stays.
 xdotool key --window "$box" Return 2>/dev/null || true
