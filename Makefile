@@ -5,7 +5,7 @@ CTEST_ARGS ?=
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-sanitize bench fuzz reliability format format-check clean
+.PHONY: all deps build run test test-sanitize bench fuzz reliability format format-check clean package test-package
 
 all: build
 
@@ -53,6 +53,25 @@ reliability: build
 	bash tests/e2e/soak.sh ./build/sarvento ./build/tests/reliability/clipboard_peer || status=1; \
 	exit $$status
 
+# The Debian package, built from a copy of the working tree in build-package/sarvento: dpkg-buildpackage
+# writes the .deb next to the source, so it lands as build-package/sarvento_<version>_<arch>.deb. A
+# ccache is used when the machine has one; debhelper gives the build its own HOME, so its place is
+# passed on.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+package: deps
+	rm -rf build-package && mkdir -p build-package/sarvento
+	git ls-files -z --cached --others --exclude-standard | \
+	  tar --null --ignore-failed-read -T - -cf - | tar -xf - -C build-package/sarvento
+	cd build-package/sarvento && \
+	  $(if $(CCACHE),CMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) CCACHE_DIR=$$(ccache -k cache_dir) \
+	    CCACHE_MAXSIZE=$$(ccache -k max_size)) \
+	  DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	@ls build-package/*.deb
+
+# Builds the package, then checks it: its files, lintian, the metadata, and its program started under Xvfb.
+test-package: package
+	bash tests/packaging/test_package.sh build-package
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
@@ -60,4 +79,4 @@ format-check:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz build-package
