@@ -5,7 +5,7 @@ CTEST_ARGS ?=
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-clang test-sanitize bench fuzz reliability shellcheck format format-check clean
+.PHONY: all deps build run test test-clang test-sanitize bench fuzz reliability shellcheck format format-check clean package test-package
 
 all: build
 
@@ -62,9 +62,28 @@ reliability: build
 	exit $$status
 
 # The shell scripts, checked by shellcheck.
-SHELL_SCRIPTS = scripts/install-deps bench/run-all bench/capture.sh fuzz/run-all .ci/run $(wildcard tests/e2e/*.sh)
+SHELL_SCRIPTS = scripts/install-deps bench/run-all bench/capture.sh fuzz/run-all .ci/run $(wildcard tests/e2e/*.sh tests/packaging/*.sh)
 shellcheck: deps
 	shellcheck -x -P SCRIPTDIR $(SHELL_SCRIPTS)
+
+# The Debian package, built from a copy of the working tree in build-package/sarvento: dpkg-buildpackage
+# writes the .deb next to the source, so it lands as build-package/sarvento_<version>_<arch>.deb. A
+# ccache is used when the machine has one; debhelper gives the build its own HOME, so its place is
+# passed on.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+package: deps
+	rm -rf build-package && mkdir -p build-package/sarvento
+	git ls-files -z --cached --others --exclude-standard | \
+	  tar --null --ignore-failed-read -T - -cf - | tar -xf - -C build-package/sarvento
+	cd build-package/sarvento && \
+	  $(if $(CCACHE),CMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) CCACHE_DIR=$$(ccache -k cache_dir) \
+	    CCACHE_MAXSIZE=$$(ccache -k max_size)) \
+	  DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	@ls build-package/*.deb
+
+# Builds the package, then checks it: its files, lintian, the metadata, and its program started under Xvfb.
+test-package: package
+	bash tests/packaging/test_package.sh build-package
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
@@ -73,4 +92,4 @@ format-check:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-clang build-asan build-bench build-fuzz
+	rm -rf build build-clang build-asan build-bench build-fuzz build-package

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   // The title the error boxes carry. Not set as the display name too: Qt would append it to every
   // window title on X11 ("Sarvento - Clipboard Display — Sarvento").
   QCoreApplication::setApplicationName(QStringLiteral("Sarvento"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("sarvento"));
+  // The installed desktop entry's name, by which Wayland compositors and docks find the icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.sarvento.Sarvento"));
   QApplication::setWindowIcon(sarvento::ProgramIcon());
   // The program ends when the main window has closed and saved, not when some dialog was the last
   // window on the screen (the first-run About dialog is, before the main window shows).
