@@ -9,9 +9,13 @@
 #include "app/application.h"
 #include "app/main.h"
 #include "platform/sessionend.h"
+#include "platform/startplatform.h"
 #include "platform/trace.h"
 
 int main(int argc, char** argv) {
+  // On Wayland with Xwayland and no platform chosen, the window runs on xcb, where it keeps its look
+  // and place.
+  sarvento::ChooseStartPlatform(argc, argv);
   QApplication app(argc, argv);
   // The title the error boxes carry. Not set as the display name too: Qt would append it to every
   // window title on X11 ("Sarvento - Clipboard Display — Sarvento").

@@ -1,0 +1,208 @@
+# Shared helpers of the Wayland end-to-end tests: a private headless sway 1.7 (with Xwayland on or
+# off) and its clients, run as an unprivileged user when the tests run as root (sway refuses root;
+# CI runs as root), directly otherwise. Everything started is ended, by pid, when the script exits.
+#
+# A test script sources this file with the program's path as its first argument:
+#   source "$(dirname "$0")/wayland_lib.sh" "$1"
+# and calls wl_setup before anything else.
+
+# shellcheck disable=SC2034
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
+
+WL_USER=sarvento-e2e         # the account made once when the tests run as root
+WL_PROBE="$(dirname "$E2E_PROGRAM")/sarvento_wayland_probe"
+WL_PIDS=()                   # everything started, in order
+WL_ENV=()                    # the session's variables, for every client
+WAYLAND_DISPLAY_NAME=
+WL_X_DISPLAY=
+WL_SWAYSOCK=
+
+wl_is_root() { [[ "$(id -u)" -eq 0 ]]; }
+
+# The pid and every descendant of it, parents first.
+_wl_tree() {
+  local pid=$1 child
+  [[ -d "/proc/$pid" ]] || return 0
+  printf '%s\n' "$pid"
+  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
+    _wl_tree "$child"
+  done
+}
+
+_wl_all_gone() {
+  local pid
+  for pid in "$@"; do
+    # A zombie has ended; its parent (this shell, or a process ending too) reaps it.
+    if [[ -d "/proc/$pid" ]] && ! grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; then
+      return 1
+    fi
+  done
+}
+
+# Ends what wl_spawn started and what those started (sway's Xwayland, clients run by runuser), each by
+# its pid: SIGTERM first, SIGKILL for whatever is left after a grace time.
+wl_cleanup() {
+  set +e
+  local pids=() i pid
+  for ((i = ${#WL_PIDS[@]} - 1; i >= 0; i--)); do
+    mapfile -t -O "${#pids[@]}" pids < <(_wl_tree "${WL_PIDS[i]}")
+  done
+  if ((${#pids[@]})); then
+    kill -TERM "${pids[@]}" 2>/dev/null
+    e2e_poll 5 _wl_all_gone "${pids[@]}" || kill -KILL "${pids[@]}" 2>/dev/null
+    for pid in "${WL_PIDS[@]}"; do
+      wait "$pid" 2>/dev/null
+    done
+  fi
+  [[ -n "$E2E_TMP" ]] && rm -rf "$E2E_TMP"
+}
+
+# wl_run COMMAND...: runs COMMAND in the session as the session's user, in the foreground.
+wl_run() {
+  if wl_is_root; then
+    runuser -u "$WL_USER" -- env "${WL_ENV[@]}" "$@"
+  else
+    env "${WL_ENV[@]}" "$@"
+  fi
+}
+
+# wl_spawn LOG COMMAND...: as wl_run, in the background, output to LOG; its pid in WL_LAST_PID.
+wl_spawn() {
+  local log=$1
+  shift
+  wl_run "$@" >>"$log" 2>&1 &
+  WL_LAST_PID=$!
+  WL_PIDS+=("$WL_LAST_PID")
+}
+
+_wl_make_user() {
+  id -u "$WL_USER" >/dev/null 2>&1 && return 0
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$WL_USER" ||
+    id -u "$WL_USER" >/dev/null 2>&1 || e2e_fail "could not create the user $WL_USER"
+}
+
+# wl_setup on|off: a private headless sway with Xwayland on or off, its variables in WL_ENV.
+wl_setup() {
+  local xwayland=$1
+  e2e_require sway wl-copy wl-paste swaymsg python3
+  [[ -x "$E2E_PROGRAM" ]] || e2e_fail "no program at $E2E_PROGRAM"
+  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/sarvento-wl.XXXXXX")
+  trap wl_cleanup EXIT
+  chmod 711 "$E2E_TMP"
+  mkdir -p "$E2E_TMP/home" "$E2E_TMP/config" "$E2E_TMP/runtime" "$E2E_TMP/out"
+  chmod 700 "$E2E_TMP/runtime"
+  if wl_is_root; then
+    _wl_make_user
+    chown "$WL_USER" "$E2E_TMP/home" "$E2E_TMP/config" "$E2E_TMP/runtime" "$E2E_TMP/out"
+    # The programs under test are run by that user from the build tree.
+    runuser -u "$WL_USER" -- test -x "$E2E_PROGRAM" ||
+      e2e_fail "$WL_USER cannot run $E2E_PROGRAM: the build directory must be readable by others"
+  fi
+  # The same configuration directory for the helpers of lib.sh that write settings here.
+  export XDG_CONFIG_HOME="$E2E_TMP/config"
+  WL_ENV=(HOME="$E2E_TMP/home" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+    PATH="$PATH" LANG=C.UTF-8 NO_AT_BRIDGE=1)
+  local mode=disable
+  if [[ "$xwayland" == on ]]; then
+    e2e_require Xwayland
+    mode=enable
+  fi
+  cat >"$E2E_TMP/config/sway.conf" <<CONF
+xwayland $mode
+output HEADLESS-1 resolution 1024x768
+exec sh -c 'env > "$E2E_TMP/out/sway.env.new" && mv "$E2E_TMP/out/sway.env.new" "$E2E_TMP/out/sway.env"'
+CONF
+  wl_spawn "$E2E_TMP/sway.log" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway --config "$E2E_TMP/config/sway.conf"
+  WL_SWAY_PID=$WL_LAST_PID
+  e2e_wait_until "$E2E_TIMEOUT" "sway to start" _wl_sway_ready
+  WAYLAND_DISPLAY_NAME=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$E2E_TMP/out/sway.env")
+  WL_SWAYSOCK=$(sed -n 's/^SWAYSOCK=//p' "$E2E_TMP/out/sway.env")
+  WL_X_DISPLAY=$(sed -n 's/^DISPLAY=//p' "$E2E_TMP/out/sway.env")
+  WL_ENV+=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY_NAME" SWAYSOCK="$WL_SWAYSOCK")
+  [[ -n "$WL_X_DISPLAY" ]] && WL_ENV+=(DISPLAY="$WL_X_DISPLAY")
+  e2e_log "sway on $WAYLAND_DISPLAY_NAME, Xwayland ${WL_X_DISPLAY:-off}"
+}
+
+_wl_sway_ready() {
+  kill -0 "$WL_SWAY_PID" 2>/dev/null || e2e_fail "sway did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
+  [[ -s "$E2E_TMP/out/sway.env" ]]
+}
+
+# wl_give FILE...: hands files written here to the session's user.
+wl_give() {
+  if wl_is_root; then chown "$WL_USER" "$@"; fi
+}
+
+# wl_copy TEXT: sets the selection as a native client does, served until a newer selection comes
+# (wl-copy in the foreground, so that its pid is the one serving).
+wl_copy() {
+  wl_spawn "$E2E_TMP/clients.log" wl-copy --foreground -- "$1"
+}
+
+# wl_paste: the selection's text, as a native client reads it.
+wl_paste() { wl_run timeout 5 wl-paste --no-newline 2>/dev/null || true; }
+
+_wl_paste_is() { [[ "$(wl_paste)" == "$1" ]]; }
+wl_wait_paste() { e2e_wait_until "$E2E_TIMEOUT" "wl-paste to give '$1'" _wl_paste_is "$1"; }
+
+# The layout tree, and whether a window whose KEY (name: the title, app_id, class) is VALUE is in it.
+wl_tree() { wl_run swaymsg -t get_tree 2>/dev/null || true; }
+_wl_window_present() { wl_tree | grep -q "\"$1\": \"$2\""; }
+wl_wait_window() {
+  e2e_wait_until "$E2E_TIMEOUT" "a window with $1 $2" _wl_window_present "$1" "$2"
+}
+# Whether the focused window's title, app_id or X11 class is VALUE.
+_wl_focused_is() {
+  wl_tree | python3 -c '
+import json, sys
+def walk(n):
+    if n.get("focused"): return n
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        f = walk(c)
+        if f: return f
+f = walk(json.load(sys.stdin)) or {}
+names = {f.get("name"), f.get("app_id"), (f.get("window_properties") or {}).get("class")}
+sys.exit(0 if sys.argv[1] in names else 1)
+' "$1"
+}
+# wl_focus CRITERION VALUE: focuses the window that sway's CRITERION (title, app_id, class) matches
+# with VALUE, and waits until it has the focus.
+wl_focus() {
+  wl_run swaymsg "[$1=\"$2\"] focus" >/dev/null
+  e2e_wait_until "$E2E_TIMEOUT" "the focus on $1 $2" _wl_focused_is "$2"
+}
+
+# The stand-in data-control client (tests/e2e/wayland_probe.cpp): its report in WL_PROBE_OUT,
+# commands through wl_probe_say.
+wl_start_probe() {
+  [[ -x "$WL_PROBE" ]] || e2e_fail "no probe at $WL_PROBE"
+  WL_PROBE_OUT="$E2E_TMP/probe.out"
+  mkfifo "$E2E_TMP/probe.in"
+  # Held open for writing here, so that the probe never sees the end of its input between commands.
+  exec {WL_PROBE_FD}<>"$E2E_TMP/probe.in"
+  wl_run "$WL_PROBE" <&"$WL_PROBE_FD" >"$WL_PROBE_OUT" 2>>"$E2E_TMP/clients.log" &
+  WL_PIDS+=("$!")
+}
+wl_probe_say() { printf '%s\n' "$1" >&"$WL_PROBE_FD"; }
+_wl_probe_has() { grep -qxE -- "$1" "$WL_PROBE_OUT"; }
+wl_wait_probe() {
+  e2e_wait_until "$E2E_TIMEOUT" "the probe to report /$1/ (it said: $(tr '\n' '|' <"$WL_PROBE_OUT"))" \
+    _wl_probe_has "$1"
+}
+wl_probe_count() { grep -cE -- "$1" "$WL_PROBE_OUT" || true; }
+
+# The shells of the windows in the layout (xdg_shell for a native window, xwayland for an X11 one),
+# one a line.
+wl_window_shells() {
+  wl_tree | python3 -c '
+import json, sys
+def walk(n):
+    if "shell" in n and n.get("type") in ("con", "floating_con"): print(n["shell"])
+    for c in n.get("nodes", []) + n.get("floating_nodes", []): walk(c)
+walk(json.load(sys.stdin))
+'
+}
+_wl_has_shell() { wl_window_shells | grep -qx "$1"; }
+wl_wait_shell() { e2e_wait_until "$E2E_TIMEOUT" "a window on $1" _wl_has_shell "$1"; }
