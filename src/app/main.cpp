@@ -15,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "app/about.h"
 #include "app/application.h"
@@ -42,33 +43,6 @@ bool FirstRun = false;
 HWND NextViewer = 0;
 
 namespace {
-
-QAction* AddEntry(QMenu* menu, const char* name, const char* caption, bool checkable = false,
-                  bool checked = false) {
-  auto* action = new QAction(QString::fromUtf8(caption), menu);
-  action->setObjectName(QString::fromLatin1(name));
-  action->setCheckable(checkable);
-  action->setChecked(checked);
-  menu->addAction(action);
-  return action;
-}
-
-QAction* AddSeparator(QMenu* menu, const char* name) {
-  QAction* separator = menu->addSeparator();
-  separator->setObjectName(QString::fromLatin1(name));
-  return separator;
-}
-
-QMenu* AddSubmenu(QMenu* menu, const char* name, const char* caption, QAction*& entry,
-                  bool checkable = false) {
-  auto* submenu = new QMenu(QString::fromUtf8(caption), menu);
-  submenu->setObjectName(QString::fromLatin1(name));
-  entry = submenu->menuAction();
-  entry->setObjectName(QString::fromLatin1(name));
-  entry->setCheckable(checkable);
-  menu->addMenu(submenu);
-  return submenu;
-}
 
 // Scroll bars keep Qt's own context menu out of the way, so a right click anywhere opens the popup.
 void PassContextMenuOn(QAbstractScrollArea* area) {
@@ -100,9 +74,6 @@ TFormBases::TFormBases(std::filesystem::path settingsDirectory, std::string exec
   // Before any child exists: the platform's keeper of the taskbar hint looks for itself among the
   // window's direct children and is not made when it finds some other child there.
   SetSkipTaskbar(this);
-  setObjectName(QStringLiteral("FormBases"));
-  setWindowTitle(QStringLiteral("Sarvento - Clipboard Display"));
-  setGeometry(520, 88, 209, 191);
   CreateControls();
   CreateMenu();
   // The form is known by its variable while its start-up runs, as the history routines rely on it.
@@ -121,43 +92,22 @@ TFormBases::~TFormBases() {
 }
 
 void TFormBases::CreateControls() {
-  ScrollBox1 = new TScrollBox(this);
-  ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-  ScrollBox1->setGeometry(0, 0, 201, 164);
+  setupUi(this);
+  move(520, 88);  // the form's place in its design; only its size comes with it
   PassContextMenuOn(ScrollBox1);
-  QWidget* content = ScrollBox1->Content();
-
-  Label1 = new TLabel(content);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(0, 0, 114, 36);
-  QFont labelFont(QString::fromLatin1(kDefaultFontName));
-  labelFont.setPointSize(24);
-  Label1->setFont(labelFont);
+  // The display and history controls scroll with the box's content; the history controls lie above the
+  // display controls and hide them while shown.
+  for (QWidget* control : std::initializer_list<QWidget*>{Label1, Image1, Memo1, ListBox1}) {
+    control->setParent(ScrollBox1->Content());
+  }
+  Label1->show();
+  Image1->show();
+  PassContextMenuOn(Memo1);
+  PassContextMenuOn(ListBox1);
   Label1->SetCaption(std::string("Label1"));
   connect(Label1, &TLabel::Click, this, &TFormBases::Label1Click);
   refresh_ = new TDisplayRefresh(Label1, this);
-
-  Image1 = new TImage(content);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(0, 0, 105, 105);
-
-  // The history controls lie above the display controls and hide them while shown.
-  Memo1 = new TMemo(content);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(56, 76, 129, 80);
-  Memo1->hide();
-  PassContextMenuOn(Memo1);
-
-  ListBox1 = new THistoryList(content);
-  ListBox1->setObjectName(QStringLiteral("ListBox1"));
-  ListBox1->setGeometry(60, 16, 121, 97);
-  ListBox1->hide();
-  PassContextMenuOn(ListBox1);
   connect(ListBox1, &THistoryList::Click, this, &TFormBases::ListBox1Click);
-
-  Memo1->raise();
-  ListBox1->raise();
-
   FontDialog1 = QFont(QStringLiteral("MS Sans Serif"), 8);
 }
 
@@ -165,70 +115,32 @@ void TFormBases::CreateMenu() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   connect(PopupMenu1, &QMenu::aboutToShow, this, &TFormBases::PopupMenu1Popup);
-  QMenu* m = PopupMenu1;
-
-  AlwaysonTop1 = AddEntry(m, "AlwaysonTop1", "Always on Top", true);
-  NoTitleBar1 = AddEntry(m, "NoTitleBar1", "No Title Bar", true);
-  N4 = AddSeparator(m, "N4");
-  UpdateWhenClipboardChanges1 =
-      AddEntry(m, "UpdateWhenClipboardChanges1", "Update When Clipboard Changes", true);
-  N1 = AddSeparator(m, "N1");
-  ConvertEntireSelection1 = AddEntry(m, "ConvertEntireSelection1", "Convert Entire Selection", true);
-  BaseConversion1 = AddEntry(m, "BaseConversion1", "Base Conversion", true);
-  BaseSelection1 = AddEntry(m, "BaseSelection1", "Base Selection");
-  CurrencyConversion1Menu = AddSubmenu(m, "CurrencyConversion1", "Currency Conversion", CurrencyConversion1);
-  CurrencyConversionEntry = AddEntry(CurrencyConversion1Menu, "", "");
-  CurrencyConfiguration1 = AddEntry(m, "CurrencyConfiguration1", "Currency Configuration");
-  N2 = AddSeparator(m, "N2");
-  ChangeFont1 = AddEntry(m, "ChangeFont1", "Change Font");
-
-  ScrollingClipboardHistory1Menu = AddSubmenu(m, "ScrollingClipboardHistory1", "Scrolling Clipboard History",
-                                              ScrollingClipboardHistory1, true);
-  QMenu* h = ScrollingClipboardHistory1Menu;
-  Active1 = AddEntry(h, "Active1", "Activate");
-  ViewasText2 = AddEntry(h, "ViewasText2", "View as Text", true, true);
-  ViewasList1 = AddEntry(h, "ViewasList1", "View as List", true);
-  ShowFullListIteminToolTip1 =
-      AddEntry(h, "ShowFullListIteminToolTip1", "Show Full List Item in ToolTip", true, true);
-  ForceSelectedListItemOntoClipboard1 = AddEntry(h, "ForceSelectedListItemOntoClipboard1",
-                                                 "Force Selected List Item Onto Clipboard", true, true);
-  MaxItemsKeptinHistory51Menu =
-      AddSubmenu(h, "MaxItemsKeptinHistory51", "Max Items Kept in History: 5", MaxItemsKeptinHistory51);
-  QMenu* sizes = MaxItemsKeptinHistory51Menu;
-  MaxItemsGroup = new QActionGroup(sizes);
+  MaxItemsGroup = new QActionGroup(this);
   MaxItemsGroup->setObjectName(QStringLiteral("MaxItemsGroup"));
   // Radio entries whose mark may also sit on none of them (a stored limit that no entry offers).
   MaxItemsGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  auto sizeEntry = [&](const char* name, const char* caption, int tag, bool checked = false) {
-    QAction* action = AddEntry(sizes, name, caption, true, checked);
-    action->setData(tag);
-    MaxItemsGroup->addAction(action);
-    connect(action, &QAction::triggered, this, [this, action] {
-      action->setChecked(!action->isChecked());  // see Bind
-      MaxItemsInListClick(action);
-    });
-    return action;
-  };
-  N31 = sizeEntry("N31", "3", 3);
-  N51 = sizeEntry("N51", "5", 5, true);
-  N101 = sizeEntry("N101", "10", 10);
-  N251 = sizeEntry("N251", "25", 25);
-  N501 = sizeEntry("N501", "50", 50);
-  N1001 = sizeEntry("N1001", "100", 100);
-  StoreGraphicsinListItems1 =
-      AddEntry(h, "StoreGraphicsinListItems1", "Store Graphics in List Items", true, true);
+  CurrencyConversionEntry->setObjectName(QString());  // the design's entry without name or caption
 
-  IncludeDateTime1 = AddEntry(m, "IncludeDateTime1", "Include Date/Time", true);
-  ClearHistory1 = AddEntry(m, "ClearHistory1", "Clear History");
-  N5 = AddSeparator(m, "N5");
-  AutoselectViewType1 = AddEntry(m, "AutoselectViewType1", "Auto-select View Type", true, true);
-  ViewasText1 = AddEntry(m, "ViewasText1", "View as Text", true);
-  ViewasBitmapGraphic1 = AddEntry(m, "ViewasBitmapGraphic1", "View as Bitmap Graphic", true);
-  ViewasVectorGraphic1 = AddEntry(m, "ViewasVectorGraphic1", "View as Vector Graphic", true);
-  StretchtoFit1 = AddEntry(m, "StretchtoFit1", "Stretch to Fit", true);
-  N3 = AddSeparator(m, "N3");
-  AboutSarvento1 = AddEntry(m, "AboutSarvento1", "About Sarvento");
-  Close1 = AddEntry(m, "Close1", "Close");
+  // The form lists the entries in menu order, each with its depth in the menu.
+  std::vector<QMenu*> menus{PopupMenu1};
+  for (QAction* entry : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+    const int level = entry->property("level").toInt();
+    menus.resize(static_cast<std::size_t>(level));
+    menus.back()->addAction(entry);
+    if (entry->property("submenu").toBool()) {
+      auto* submenu = new QMenu(entry->text(), menus.back());
+      entry->setMenu(submenu);
+      menus.push_back(submenu);
+    }
+    if (const QVariant tag = entry->property("tag"); tag.isValid()) {
+      entry->setData(tag);
+      MaxItemsGroup->addAction(entry);
+      connect(entry, &QAction::triggered, this, [this, entry] {
+        entry->setChecked(!entry->isChecked());  // see Bind
+        MaxItemsInListClick(entry);
+      });
+    }
+  }
 
   Bind(AlwaysonTop1, &TFormBases::AlwaysonTop1Click);
   Bind(NoTitleBar1, &TFormBases::NoTitleBar1Click);

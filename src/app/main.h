@@ -20,6 +20,7 @@
 #include "platform/controls.h"
 #include "platform/sharedtext.h"
 #include "platform/viewerchain.h"
+#include "ui_main.h"
 
 class QAction;
 class QActionGroup;
@@ -27,9 +28,7 @@ class QMenu;
 
 namespace sarvento {
 
-class TMemo;
 class THistoryItem;
-class THistoryList;
 
 // A window message as its handler receives it.
 struct TMessage {
@@ -39,7 +38,7 @@ struct TMessage {
   LRESULT Result;
 };
 
-class TFormBases : public QWidget, public TMessageTarget {
+class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases {
   Q_OBJECT
 
  public:
@@ -48,58 +47,10 @@ class TFormBases : public QWidget, public TMessageTarget {
   TFormBases(std::filesystem::path settingsDirectory, std::string executablePath, QWidget* parent = nullptr);
   ~TFormBases() override;
 
-  // Controls.
-  TScrollBox* ScrollBox1;
-  TLabel* Label1;
-  TImage* Image1;
-  TMemo* Memo1;
-  THistoryList* ListBox1;
+  // The controls and the popup menu's entries are the form's (main.ui); the menu is made of them.
   QFont FontDialog1;  // the font dialog's preset
   QMenu* PopupMenu1;
-
-  // Popup entries, in menu order. Submenus are QMenus; their entries are the menus' menuAction().
-  QAction* AlwaysonTop1;
-  QAction* NoTitleBar1;
-  QAction* N4;
-  QAction* UpdateWhenClipboardChanges1;
-  QAction* N1;
-  QAction* ConvertEntireSelection1;
-  QAction* BaseConversion1;
-  QAction* BaseSelection1;
-  QMenu* CurrencyConversion1Menu;
-  QAction* CurrencyConversion1;
-  QAction* CurrencyConversionEntry;  // the entry without name or caption
-  QAction* CurrencyConfiguration1;
-  QAction* N2;
-  QAction* ChangeFont1;
-  QMenu* ScrollingClipboardHistory1Menu;
-  QAction* ScrollingClipboardHistory1;
-  QAction* Active1;
-  QAction* ViewasText2;
-  QAction* ViewasList1;
-  QAction* ShowFullListIteminToolTip1;
-  QAction* ForceSelectedListItemOntoClipboard1;
-  QMenu* MaxItemsKeptinHistory51Menu;
-  QAction* MaxItemsKeptinHistory51;
-  QActionGroup* MaxItemsGroup;
-  QAction* N31;
-  QAction* N51;
-  QAction* N101;
-  QAction* N251;
-  QAction* N501;
-  QAction* N1001;
-  QAction* StoreGraphicsinListItems1;
-  QAction* IncludeDateTime1;
-  QAction* ClearHistory1;
-  QAction* N5;
-  QAction* AutoselectViewType1;
-  QAction* ViewasText1;
-  QAction* ViewasBitmapGraphic1;
-  QAction* ViewasVectorGraphic1;
-  QAction* StretchtoFit1;
-  QAction* N3;
-  QAction* AboutSarvento1;
-  QAction* Close1;
+  QActionGroup* MaxItemsGroup;  // the history size entries
 
   // The history hint: the text of the entry appended or selected last; the list's tooltip shows it.
   TSharedText HistoryHint;
@@ -169,8 +120,6 @@ class TFormBases : public QWidget, public TMessageTarget {
   using TOptionValue = std::variant<std::string, std::int32_t, bool>;
   struct TOption;
   static const TOption kOptions[];
-  // The font the label starts with, and the one the settings file names by default.
-  static constexpr char kDefaultFontName[] = "Courier New";
 
   void CreateControls();
   void CreateMenu();

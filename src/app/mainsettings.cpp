@@ -21,6 +21,7 @@ namespace {
 constexpr char kGeneral[] = "General";
 constexpr char kBase[] = "Base";
 constexpr char kFirstRunProbe[] = "!!!";
+constexpr char kDefaultFontName[] = "Courier New";
 constexpr std::int32_t kDefaultFontSize = 8;
 // Larger sizes than this only make the font engine allocate without end; such a stored size is taken
 // as a typing slip and the default applies.
