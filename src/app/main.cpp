@@ -283,6 +283,8 @@ void TFormBases::FormShow() {
 }
 
 void TFormBases::FormActivate() {
+  // The label shows the clipboard text, plain or with its numbers converted, for the options and bases
+  // set now; a result already made for them is shown again rather than made anew.
   refresh_->Refresh({BaseConversion1->isChecked(), ConvertEntireSelection1->isChecked(), BaseFrom, BaseTo});
 }
 
