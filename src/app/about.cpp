@@ -10,8 +10,6 @@
 #include <QTextLayout>
 #include <QTextOption>
 
-#include "ui_about.h"
-
 namespace sarvento {
 
 TOKBottomDlgAbout* OKBottomDlgAbout = nullptr;
@@ -58,11 +56,7 @@ void FitNote(QPlainTextEdit& memo) {
 }  // namespace
 
 TOKBottomDlgAbout::TOKBottomDlgAbout(QWidget* parent) : QDialog(parent) {
-  Ui::TOKBottomDlgAbout ui;
-  ui.setupUi(this);
-  Label1 = ui.Label1;
-  Memo1 = ui.Memo1;
-  OKBtn = ui.OKBtn;
+  setupUi(this);
 
   // The title takes the size of its text, so a substitute for the design font never clips it, and
   // stays centred where the design put it.

@@ -3,21 +3,17 @@
 
 #include <QDialog>
 
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
+#include "ui_about.h"
 
 namespace sarvento {
 
-class TOKBottomDlgAbout : public QDialog {
+// Its controls are the form's: Label1 (the name and version), Memo1 (the note: read-only, centred, on
+// the dialog's face) and OKBtn (default button with the focus, modal result mrOk).
+class TOKBottomDlgAbout : public QDialog, public Ui::TOKBottomDlgAbout {
   Q_OBJECT
 
  public:
   explicit TOKBottomDlgAbout(QWidget* parent = nullptr);
-
-  QLabel* Label1;         // the name and version
-  QPlainTextEdit* Memo1;  // the note: read-only, centred, on the dialog's face
-  QPushButton* OKBtn;     // default button with the focus (modal result mrOk)
 };
 
 extern TOKBottomDlgAbout* OKBottomDlgAbout;

@@ -4,22 +4,18 @@
 
 #include <QDialog>
 
-class QPushButton;
+#include "ui_bases.h"
 
 namespace sarvento {
 
-class TRadioGroup;
-
-class TBasesDlg : public QDialog {
+// Its controls are the form's: OKBtn, the default button (Enter accepts, modal result mrOk);
+// CancelBtn (Esc, Cancel and the close box reject, modal result mrCancel); RadioGroupFrom and
+// RadioGroupTo.
+class TBasesDlg : public QDialog, public Ui::TBasesDlg {
   Q_OBJECT
 
  public:
   explicit TBasesDlg(QWidget* parent = nullptr);
-
-  QPushButton* OKBtn;      // default button: Enter accepts (modal result mrOk)
-  QPushButton* CancelBtn;  // Esc, Cancel and the close box reject (modal result mrCancel)
-  TRadioGroup* RadioGroupFrom;
-  TRadioGroup* RadioGroupTo;
 };
 
 extern TBasesDlg* BasesDlg;

@@ -4,36 +4,20 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "ui_curr.h"
 
 namespace sarvento {
 
-class TOKBottomDlgCurrConfig : public QDialog {
+// Its controls are the form's: Bevel1 (the frame round the rows), Label1 ("Equals", between the rows), Label2
+// to Label5 (the column headings "Amount", "Currency", "Symbol", "Symbol Location"), Edit1 and Edit3 (first
+// row: amount, symbol), Edit2 and Edit4 (second row), ComboBox1 and ComboBox2 (currencies, editable),
+// ComboBox3 and ComboBox4 (symbol locations, "Before" or "After"), OKBtn (default button, modal result mrOk)
+// and CancelBtn (Esc, modal result mrCancel).
+class TOKBottomDlgCurrConfig : public QDialog, public Ui::TOKBottomDlgCurrConfig {
   Q_OBJECT
 
  public:
   explicit TOKBottomDlgCurrConfig(QWidget* parent = nullptr);
-
-  QFrame* Bevel1;
-  QLabel* Label1;  // "Equals", between the rows
-  QLabel* Label2;  // column headings: "Amount", "Currency", "Symbol", "Symbol Location"
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
-  QLineEdit* Edit1;  // first row: amount, symbol
-  QLineEdit* Edit3;
-  QLineEdit* Edit2;  // second row: amount, symbol
-  QLineEdit* Edit4;
-  QComboBox* ComboBox1;  // currencies, editable
-  QComboBox* ComboBox2;
-  QComboBox* ComboBox3;  // symbol locations, "Before" or "After"
-  QComboBox* ComboBox4;
-  QPushButton* OKBtn;      // default button (modal result mrOk)
-  QPushButton* CancelBtn;  // Esc (modal result mrCancel)
 };
 
 extern TOKBottomDlgCurrConfig* OKBottomDlgCurrConfig;

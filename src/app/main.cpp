@@ -15,13 +15,13 @@
 #include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "app/about.h"
 #include "app/application.h"
 #include "app/bases.h"
 #include "app/history.h"
 #include "core/displaytext.h"
-#include "core/ininame.h"
 #include "platform/clipboard.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
@@ -46,47 +46,6 @@ HWND NextViewer = 0;
 
 namespace {
 
-constexpr char kGeneral[] = "General";
-constexpr char kBase[] = "Base";
-constexpr char kFirstRunProbe[] = "!!!";
-constexpr char kDefaultFontName[] = "Courier New";
-constexpr std::int32_t kDefaultFontSize = 8;
-// Larger sizes than this only make the font engine allocate without end; such a stored size is taken
-// as a typing slip and the default applies.
-constexpr std::int32_t kMaxFontSize = 1638;
-
-SettingsReadHook& TheSettingsReadHook() {
-  static SettingsReadHook hook;
-  return hook;
-}
-
-QAction* AddEntry(QMenu* menu, const char* name, const char* caption, bool checkable = false,
-                  bool checked = false) {
-  auto* action = new QAction(QString::fromUtf8(caption), menu);
-  action->setObjectName(QString::fromLatin1(name));
-  action->setCheckable(checkable);
-  action->setChecked(checked);
-  menu->addAction(action);
-  return action;
-}
-
-QAction* AddSeparator(QMenu* menu, const char* name) {
-  QAction* separator = menu->addSeparator();
-  separator->setObjectName(QString::fromLatin1(name));
-  return separator;
-}
-
-QMenu* AddSubmenu(QMenu* menu, const char* name, const char* caption, QAction*& entry,
-                  bool checkable = false) {
-  auto* submenu = new QMenu(QString::fromUtf8(caption), menu);
-  submenu->setObjectName(QString::fromLatin1(name));
-  entry = submenu->menuAction();
-  entry->setObjectName(QString::fromLatin1(name));
-  entry->setCheckable(checkable);
-  menu->addMenu(submenu);
-  return submenu;
-}
-
 // Scroll bars keep Qt's own context menu out of the way, so a right click anywhere opens the popup.
 void PassContextMenuOn(QAbstractScrollArea* area) {
   area->horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
@@ -94,10 +53,6 @@ void PassContextMenuOn(QAbstractScrollArea* area) {
 }
 
 }  // namespace
-
-void SetSettingsReadHook(SettingsReadHook hook) {
-  TheSettingsReadHook() = std::move(hook);
-}
 
 void DeleteOldestHistoryItem() {
   THistoryList* list = FormBases->ListBox1;
@@ -121,9 +76,6 @@ TFormBases::TFormBases(std::filesystem::path settingsDirectory, std::string exec
   // Before any child exists: the platform's keeper of the taskbar hint looks for itself among the
   // window's direct children and is not made when it finds some other child there.
   SetSkipTaskbar(this);
-  setObjectName(QStringLiteral("FormBases"));
-  setWindowTitle(QStringLiteral("Sarvento - Clipboard Display"));
-  setGeometry(520, 88, 209, 191);
   CreateControls();
   CreateMenu();
   // The form is known by its variable while its start-up runs, as the history routines rely on it.
@@ -142,42 +94,22 @@ TFormBases::~TFormBases() {
 }
 
 void TFormBases::CreateControls() {
-  ScrollBox1 = new TScrollBox(this);
-  ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-  ScrollBox1->setGeometry(0, 0, 201, 164);
+  setupUi(this);
+  move(520, 88);  // the form's place in its design; only its size comes with it
   PassContextMenuOn(ScrollBox1);
-  QWidget* content = ScrollBox1->Content();
-
-  Label1 = new TLabel(content);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(0, 0, 114, 36);
-  QFont labelFont(QString::fromLatin1(kDefaultFontName));
-  labelFont.setPointSize(24);
-  Label1->setFont(labelFont);
+  // The display and history controls scroll with the box's content; the history controls lie above the
+  // display controls and hide them while shown.
+  for (QWidget* control : std::initializer_list<QWidget*>{Label1, Image1, Memo1, ListBox1}) {
+    control->setParent(ScrollBox1->Content());
+  }
+  Label1->show();
+  Image1->show();
+  PassContextMenuOn(Memo1);
+  PassContextMenuOn(ListBox1);
   Label1->SetCaption(std::string("Label1"));
   connect(Label1, &TLabel::Click, this, &TFormBases::Label1Click);
-
-  Image1 = new TImage(content);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(0, 0, 105, 105);
-
-  // The history controls lie above the display controls and hide them while shown.
-  Memo1 = new TMemo(content);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(56, 76, 129, 80);
-  Memo1->hide();
-  PassContextMenuOn(Memo1);
-
-  ListBox1 = new THistoryList(content);
-  ListBox1->setObjectName(QStringLiteral("ListBox1"));
-  ListBox1->setGeometry(60, 16, 121, 97);
-  ListBox1->hide();
-  PassContextMenuOn(ListBox1);
+  refresh_ = new TDisplayRefresh(Label1, this);
   connect(ListBox1, &THistoryList::Click, this, &TFormBases::ListBox1Click);
-
-  Memo1->raise();
-  ListBox1->raise();
-
   FontDialog1 = QFont(QStringLiteral("MS Sans Serif"), 8);
 }
 
@@ -185,70 +117,32 @@ void TFormBases::CreateMenu() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   connect(PopupMenu1, &QMenu::aboutToShow, this, &TFormBases::PopupMenu1Popup);
-  QMenu* m = PopupMenu1;
-
-  AlwaysonTop1 = AddEntry(m, "AlwaysonTop1", "Always on Top", true);
-  NoTitleBar1 = AddEntry(m, "NoTitleBar1", "No Title Bar", true);
-  N4 = AddSeparator(m, "N4");
-  UpdateWhenClipboardChanges1 =
-      AddEntry(m, "UpdateWhenClipboardChanges1", "Update When Clipboard Changes", true);
-  N1 = AddSeparator(m, "N1");
-  ConvertEntireSelection1 = AddEntry(m, "ConvertEntireSelection1", "Convert Entire Selection", true);
-  BaseConversion1 = AddEntry(m, "BaseConversion1", "Base Conversion", true);
-  BaseSelection1 = AddEntry(m, "BaseSelection1", "Base Selection");
-  CurrencyConversion1Menu = AddSubmenu(m, "CurrencyConversion1", "Currency Conversion", CurrencyConversion1);
-  CurrencyConversionEntry = AddEntry(CurrencyConversion1Menu, "", "");
-  CurrencyConfiguration1 = AddEntry(m, "CurrencyConfiguration1", "Currency Configuration");
-  N2 = AddSeparator(m, "N2");
-  ChangeFont1 = AddEntry(m, "ChangeFont1", "Change Font");
-
-  ScrollingClipboardHistory1Menu = AddSubmenu(m, "ScrollingClipboardHistory1", "Scrolling Clipboard History",
-                                              ScrollingClipboardHistory1, true);
-  QMenu* h = ScrollingClipboardHistory1Menu;
-  Active1 = AddEntry(h, "Active1", "Activate");
-  ViewasText2 = AddEntry(h, "ViewasText2", "View as Text", true, true);
-  ViewasList1 = AddEntry(h, "ViewasList1", "View as List", true);
-  ShowFullListIteminToolTip1 =
-      AddEntry(h, "ShowFullListIteminToolTip1", "Show Full List Item in ToolTip", true, true);
-  ForceSelectedListItemOntoClipboard1 = AddEntry(h, "ForceSelectedListItemOntoClipboard1",
-                                                 "Force Selected List Item Onto Clipboard", true, true);
-  MaxItemsKeptinHistory51Menu =
-      AddSubmenu(h, "MaxItemsKeptinHistory51", "Max Items Kept in History: 5", MaxItemsKeptinHistory51);
-  QMenu* sizes = MaxItemsKeptinHistory51Menu;
-  MaxItemsGroup = new QActionGroup(sizes);
+  MaxItemsGroup = new QActionGroup(this);
   MaxItemsGroup->setObjectName(QStringLiteral("MaxItemsGroup"));
   // Radio entries whose mark may also sit on none of them (a stored limit that no entry offers).
   MaxItemsGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  auto sizeEntry = [&](const char* name, const char* caption, int tag, bool checked = false) {
-    QAction* action = AddEntry(sizes, name, caption, true, checked);
-    action->setData(tag);
-    MaxItemsGroup->addAction(action);
-    connect(action, &QAction::triggered, this, [this, action] {
-      action->setChecked(!action->isChecked());  // see Bind
-      MaxItemsInListClick(action);
-    });
-    return action;
-  };
-  N31 = sizeEntry("N31", "3", 3);
-  N51 = sizeEntry("N51", "5", 5, true);
-  N101 = sizeEntry("N101", "10", 10);
-  N251 = sizeEntry("N251", "25", 25);
-  N501 = sizeEntry("N501", "50", 50);
-  N1001 = sizeEntry("N1001", "100", 100);
-  StoreGraphicsinListItems1 =
-      AddEntry(h, "StoreGraphicsinListItems1", "Store Graphics in List Items", true, true);
+  CurrencyConversionEntry->setObjectName(QString());  // the design's entry without name or caption
 
-  IncludeDateTime1 = AddEntry(m, "IncludeDateTime1", "Include Date/Time", true);
-  ClearHistory1 = AddEntry(m, "ClearHistory1", "Clear History");
-  N5 = AddSeparator(m, "N5");
-  AutoselectViewType1 = AddEntry(m, "AutoselectViewType1", "Auto-select View Type", true, true);
-  ViewasText1 = AddEntry(m, "ViewasText1", "View as Text", true);
-  ViewasBitmapGraphic1 = AddEntry(m, "ViewasBitmapGraphic1", "View as Bitmap Graphic", true);
-  ViewasVectorGraphic1 = AddEntry(m, "ViewasVectorGraphic1", "View as Vector Graphic", true);
-  StretchtoFit1 = AddEntry(m, "StretchtoFit1", "Stretch to Fit", true);
-  N3 = AddSeparator(m, "N3");
-  AboutSarvento1 = AddEntry(m, "AboutSarvento1", "About Sarvento");
-  Close1 = AddEntry(m, "Close1", "Close");
+  // The form lists the entries in menu order, each with its depth in the menu.
+  std::vector<QMenu*> menus{PopupMenu1};
+  for (QAction* entry : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+    const int level = entry->property("level").toInt();
+    menus.resize(static_cast<std::size_t>(level));
+    menus.back()->addAction(entry);
+    if (entry->property("submenu").toBool()) {
+      auto* submenu = new QMenu(entry->text(), menus.back());
+      entry->setMenu(submenu);
+      menus.push_back(submenu);
+    }
+    if (const QVariant tag = entry->property("tag"); tag.isValid()) {
+      entry->setData(tag);
+      MaxItemsGroup->addAction(entry);
+      connect(entry, &QAction::triggered, this, [this, entry] {
+        entry->setChecked(!entry->isChecked());  // see Bind
+        MaxItemsInListClick(entry);
+      });
+    }
+  }
 
   Bind(AlwaysonTop1, &TFormBases::AlwaysonTop1Click);
   Bind(NoTitleBar1, &TFormBases::NoTitleBar1Click);
@@ -291,37 +185,6 @@ void TFormBases::Bind(QAction* action, void (TFormBases::*handler)()) {
 // ---------------------------------------------------------------------------------------------------
 // Start-up and settings
 
-std::string TFormBases::ReadString(std::string_view section, std::string_view key, std::string_view def) {
-  std::string value = IniFile->ReadString(section, key, def);
-  if (TheSettingsReadHook()) {
-    TheSettingsReadHook()(key);
-  }
-  loadedKeys_.emplace(key);
-  return value;
-}
-
-std::int32_t TFormBases::ReadInteger(std::string_view section, std::string_view key, std::int32_t def) {
-  const std::int32_t value = IniFile->ReadInteger(section, key, def);
-  if (TheSettingsReadHook()) {
-    TheSettingsReadHook()(key);
-  }
-  loadedKeys_.emplace(key);
-  return value;
-}
-
-bool TFormBases::ReadBool(std::string_view section, std::string_view key, bool def) {
-  const bool value = IniFile->ReadBool(section, key, def);
-  if (TheSettingsReadHook()) {
-    TheSettingsReadHook()(key);
-  }
-  loadedKeys_.emplace(key);
-  return value;
-}
-
-bool TFormBases::Loaded(std::string_view key) const {
-  return loadedKeys_.find(key) != loadedKeys_.end();
-}
-
 void TFormBases::FormCreate() {
   if (handle_ == 0) {
     connect(&Clipboard(), &TClipboard::Changed, this, [] { SARVENTO_TRACE_EVENT("clipboard-changed"); });
@@ -335,131 +198,6 @@ void TFormBases::FormCreate() {
   } catch (...) {
     ShowErrorBox(this, QStringLiteral("Unknown error"));
   }
-}
-
-void TFormBases::RunStartup() {
-  FSkipClipboardUpdate = false;
-  SetSkipTaskbar(this);
-
-  IniFile = std::make_unique<TIniFile>(IniFileName(executablePath_), settingsDirectory_);
-  FirstRun = IniFile->ReadString(kGeneral, "FontName", kFirstRunProbe) == kFirstRunProbe;
-
-  QFont labelFont = Label1->font();
-  labelFont.setFamily(QString::fromUtf8(ReadString(kGeneral, "FontName", kDefaultFontName)));
-  Label1->setFont(labelFont);
-  ApplyHistoryFonts();
-  std::int32_t fontSize = ReadInteger(kGeneral, "FontSize", kDefaultFontSize);
-  if (fontSize < 1 || fontSize > kMaxFontSize) {
-    fontSize = kDefaultFontSize;
-  }
-  labelFont.setPointSize(fontSize);
-  Label1->setFont(labelFont);
-  ApplyHistoryFonts();
-  FontDialog1 = Label1->font();
-
-  // Width and height are the client area's; top and left the window's outer corner (the frame's,
-  // where there is one).
-  resize(width(), ReadInteger(kGeneral, "Height", 32));
-  resize(ReadInteger(kGeneral, "Width", 100), height());
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect screenArea = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
-  move(x(), ReadInteger(kGeneral, "Top", screenArea.height() - height() - 32));
-  move(ReadInteger(kGeneral, "Left", screenArea.width() - width()), y());
-
-  BaseFrom = ReadInteger(kBase, "From", 16);
-  BaseTo = ReadInteger(kBase, "To", 10);
-
-  StretchtoFit1->setChecked(ReadBool(kGeneral, "StretchtoFit", true));
-  CheckStretchToFit();
-
-  ViewasText1->setChecked(ReadBool(kGeneral, "ViewasText", false));
-  ViewasBitmapGraphic1->setChecked(ReadBool(kGeneral, "ViewasBitmapGraphic", false));
-  ViewasVectorGraphic1->setChecked(ReadBool(kGeneral, "ViewasVectorGraphic", false));
-  AutoselectViewType1->setChecked(ReadBool(kGeneral, "AutoselectViewType", true));
-  // A clipboard picture that does not load is reported, and the start-up goes on: the settings still
-  // to come are loaded, so the close saves them as they were.
-  try {
-    CheckAutoselectView();
-  } catch (const std::exception& e) {
-    ShowErrorBox(this, QString::fromUtf8(e.what()));
-  }
-  capturedText_.reset();
-
-  ConvertEntireSelection1->setChecked(ReadBool(kGeneral, "ConvertEntireSelection", true));
-  AlwaysonTop1->setChecked(ReadBool(kGeneral, "AlwaysOnTop", true));
-  ApplyWindowFlags();
-  NoTitleBar1->setChecked(ReadBool(kGeneral, "NoTitleBar", true));
-  ApplyWindowFlags();
-  BaseConversion1->setChecked(ReadBool(kGeneral, "BaseConversion", false));
-  UpdateWhenClipboardChanges1->setChecked(ReadBool(kGeneral, "UpdateWhenClipboardChanges", true));
-  IncludeDateTime1->setChecked(ReadBool(kGeneral, "IncludeDateTime", true));
-  ScrollingClipboardHistory1->setChecked(ReadBool(kGeneral, "ScrollingClipboardHistory", false));
-  ViewasText2->setChecked(ReadBool(kGeneral, "ScrollingClipboardHistoryasText", true));
-  ViewasList1->setChecked(!ViewasText2->isChecked());
-  if (ScrollingClipboardHistory1->isChecked()) {
-    CheckHistoryView();
-  }
-  ShowFullListIteminToolTip1->setChecked(ReadBool(kGeneral, "ShowFullListIteminToolTip", true));
-  UpdateHistoryToolTip();
-  ForceSelectedListItemOntoClipboard1->setChecked(
-      ReadBool(kGeneral, "ForceSelectedListItemOntoClipboard", true));
-  MaxListItems = ReadInteger(kGeneral, "MaxListItems", 5);
-  SetMaxItemsCaption();
-  for (QAction* size : MaxItemsGroup->actions()) {
-    size->setChecked(size->data().toInt() == MaxListItems);
-  }
-  StoreGraphicsinListItems1->setChecked(ReadBool(kGeneral, "StoreGraphicsinListItems", true));
-
-  CheckForUpdateWhenClipboardChanges();
-}
-
-void TFormBases::FormClose() {
-  if (IniFile == nullptr) {
-    return;  // saved already
-  }
-  auto writeInteger = [this](const char* section, const char* key, std::int32_t value) {
-    if (Loaded(key)) {
-      IniFile->WriteInteger(section, key, value);
-    }
-  };
-  auto writeBool = [this](const char* key, const QAction* holder) {
-    if (Loaded(key)) {
-      IniFile->WriteBool(kGeneral, key, holder->isChecked());
-    }
-  };
-  writeInteger(kBase, "From", BaseFrom);
-  writeInteger(kBase, "To", BaseTo);
-  if (Loaded("FontName")) {
-    IniFile->WriteString(kGeneral, "FontName", Label1->font().family().toStdString());
-  }
-  writeInteger(kGeneral, "FontSize", LabelPointSize());
-  writeInteger(kGeneral, "Top", y());
-  writeInteger(kGeneral, "Left", x());
-  writeInteger(kGeneral, "Height", height());
-  writeInteger(kGeneral, "Width", width());
-  writeBool("AlwaysOnTop", AlwaysonTop1);
-  writeBool("ConvertEntireSelection", ConvertEntireSelection1);
-  writeBool("NoTitleBar", NoTitleBar1);
-  writeBool("BaseConversion", BaseConversion1);
-  writeBool("UpdateWhenClipboardChanges", UpdateWhenClipboardChanges1);
-  writeBool("StretchtoFit", StretchtoFit1);
-  writeBool("ViewasText", ViewasText1);
-  writeBool("ViewasBitmapGraphic", ViewasBitmapGraphic1);
-  writeBool("ViewasVectorGraphic", ViewasVectorGraphic1);
-  writeBool("AutoselectViewType", AutoselectViewType1);
-  writeBool("IncludeDateTime", IncludeDateTime1);
-  writeBool("ScrollingClipboardHistory", ScrollingClipboardHistory1);
-  writeBool("ScrollingClipboardHistoryasText", ViewasText2);
-  writeBool("ShowFullListIteminToolTip", ShowFullListIteminToolTip1);
-  writeBool("ForceSelectedListItemOntoClipboard", ForceSelectedListItemOntoClipboard1);
-  writeInteger(kGeneral, "MaxListItems", MaxListItems);
-  writeBool("StoreGraphicsinListItems", StoreGraphicsinListItems1);
-  IniFile.reset();
-}
-
-int TFormBases::LabelPointSize() const {
-  const int size = Label1->font().pointSize();
-  return size > 0 ? size : QFontInfo(Label1->font()).pointSize();
 }
 
 void TFormBases::ApplyHistoryFonts() {
@@ -546,160 +284,10 @@ void TFormBases::FormShow() {
   }
 }
 
-std::uint64_t TFormBases::ClipboardGeneration() const {
-  // Both counts only grow, so their sum moves on with either. The clipboard's own count has moved on
-  // before any receiver of its change signal runs, whatever order they were connected in.
-  return Clipboard().ChangeCount() + notifications_;
-}
-
-TFormBases::DisplayKey TFormBases::CurrentDisplayKey(bool baseConversion) const {
-  DisplayKey key;
-  key.clipboardChange = ClipboardGeneration();
-  if (baseConversion) {
-    key.baseConversion = true;
-    key.convertEntireSelection = ConvertEntireSelection1->isChecked();
-    key.baseFrom = BaseFrom;
-    key.baseTo = BaseTo;
-  }
-  return key;
-}
-
 void TFormBases::FormActivate() {
-  // The label's text depends on the clipboard text, the two options and the two bases alone: when
-  // none of them changed since the label was last set from them, it already shows the result.
-  const bool baseConversion = BaseConversion1->isChecked();
-  const DisplayKey key = CurrentDisplayKey(baseConversion);
-  if (pendingKey_ == key) {
-    return;  // its conversion is under way
-  }
-  CancelBackgroundConversion();
-  if (labelKey_ == key) {
-    return;
-  }
-  if (previousKey_.has_value() && previousKey_->clipboardChange != ClipboardGeneration()) {
-    ForgetPreviousResult();
-  }
-  if (labelKey_.has_value() && previousKey_ == key) {
-    Label1->SwapCaption(*previousCaption_);
-    std::swap(labelKey_, previousKey_);
-    capturedText_.reset();
-    return;
-  }
-  bool haveText = false;
-  bool replaced = false;  // the label's caption was kept as the previous result
-  const auto showError = [&](bool remember) {
-    if (!replaced) {
-      KeepShownAsPrevious();
-    }
-    Label1->SetCaption(std::string("Error"));
-    if (remember) {
-      labelKey_ = key;
-    }
-  };
-  try {
-    // The clipboard text: the one the capture of this change read (no second transfer), else read now.
-    TSharedText text;
-    std::size_t offset = 0;
-    if (capturedText_.has_value() && capturedTextChange_ == ClipboardGeneration()) {
-      text = std::move(*capturedText_);
-      offset = capturedPrefix_;
-    } else if (std::optional<TLabel::TCaptionText> shown = ClipboardTextShown()) {
-      text = std::move(shown->text);
-      offset = shown->offset;
-    } else {
-      text = TSharedText(Clipboard().AsText());
-    }
-    capturedText_.reset();
-    haveText = true;
-    if (baseConversion && text.size() - offset >= kBackgroundConversionBytes) {
-      // The label keeps what it shows until the result comes.
-      pendingKey_ = key;
-      Conversion()->Start(std::move(text), offset, key.convertEntireSelection, key.baseFrom, key.baseTo);
-      return;
-    }
-    std::string converted;
-    if (baseConversion) {
-      converted =
-          DisplayText(text.View().substr(offset), true, key.convertEntireSelection, key.baseFrom, key.baseTo);
-    }
-    replaced = true;
-    KeepShownAsPrevious();
-    if (baseConversion) {
-      Label1->SetCaption(std::move(converted));
-    } else {
-      Label1->SetCaption(std::move(text), offset);
-    }
-    labelKey_ = key;
-  } catch (const std::bad_alloc&) {
-    showError(false);
-  } catch (...) {
-    showError(haveText);  // the conversion fails the same way for the same inputs
-  }
-}
-
-std::optional<TLabel::TCaptionText> TFormBases::ClipboardTextShown() const {
-  // A result made without conversion from this change's text is that text itself.
-  const auto plainText = [this](const std::optional<DisplayKey>& key) {
-    return key.has_value() && !key->baseConversion && key->clipboardChange == ClipboardGeneration();
-  };
-  if (plainText(labelKey_)) {
-    return Label1->CaptionText();
-  }
-  if (plainText(previousKey_) && previousCaption_ != nullptr) {
-    return TLabel::CaptionText(*previousCaption_);
-  }
-  return std::nullopt;
-}
-
-void TFormBases::KeepShownAsPrevious() {
-  if (labelKey_.has_value()) {
-    // The result shown now becomes the previous one; the label's caption is replaced right after.
-    if (previousCaption_ == nullptr) {
-      previousCaption_ = std::make_unique<TLabel::TKeptCaption>();
-    }
-    Label1->SwapCaption(*previousCaption_);
-    previousKey_ = labelKey_;
-  } else {
-    ForgetPreviousResult();
-  }
-  labelKey_.reset();
-}
-
-TBackgroundConversion* TFormBases::Conversion() {
-  if (conversion_ == nullptr) {
-    conversion_ = new TBackgroundConversion(this);
-    connect(conversion_, &TBackgroundConversion::Finished, this, &TFormBases::BackgroundConversionFinished);
-  }
-  return conversion_;
-}
-
-void TFormBases::CancelBackgroundConversion() {
-  if (pendingKey_.has_value()) {
-    pendingKey_.reset();
-    conversion_->Cancel();
-  }
-}
-
-void TFormBases::BackgroundConversionFinished(TBackgroundConversion::Result caption) {
-  if (!pendingKey_.has_value()) {
-    return;
-  }
-  // Shown with the inputs it was made from: a clipboard change since then (live updates off) is
-  // picked up by the next refresh, as after any other refresh.
-  const DisplayKey key = *pendingKey_;
-  pendingKey_.reset();
-  KeepShownAsPrevious();
-  if (caption != nullptr) {
-    Label1->SwapCaption(*caption);  // what it held before (nothing, or a dropped result) goes with it
-  } else {
-    Label1->SetCaption(std::string("Error"));
-  }
-  labelKey_ = key;
-}
-
-void TFormBases::ForgetPreviousResult() {
-  previousKey_.reset();
-  previousCaption_.reset();
+  // The label shows the clipboard text, plain or with its numbers converted, for the options and bases
+  // set now; a result already made for them is shown again rather than made anew.
+  refresh_->Refresh({BaseConversion1->isChecked(), ConvertEntireSelection1->isChecked(), BaseFrom, BaseTo});
 }
 
 void TFormBases::AlwaysonTop1Click() {
@@ -835,7 +423,7 @@ void TFormBases::WMChangeCBChain(TMessage& message) {
 
 void TFormBases::WMDrawClipboard(TMessage& message) {
   // A notification means the content changed, also one that no change signal announced.
-  ++notifications_;
+  refresh_->ClipboardNotified();
   SARVENTO_TRACE_EVENT("capture-start");
   try {
     if (!FSkipClipboardUpdate) {
@@ -846,7 +434,7 @@ void TFormBases::WMDrawClipboard(TMessage& message) {
     // A capture that fails ends here; the refresh is skipped and the next change is handled as usual.
   }
   SARVENTO_TRACE_EVENT("capture-end");
-  capturedText_.reset();
+  refresh_->CaptureEnded();
   FSkipClipboardUpdate = false;
   if (NextViewer != 0) {
     SendMessage(NextViewer, WM_DRAWCLIPBOARD, message.WParam, message.LParam);
@@ -877,16 +465,7 @@ void TFormBases::CheckAutoselectView() {
     SARVENTO_TRACE_EVENT("read-start");
     const TSharedText entry(clipboard.PrefixedText(prefix));
     SARVENTO_TRACE_EVENT("read-end", static_cast<std::int64_t>(entry.size() - prefix.size()));
-    ForgetPreviousResult();
-    Label1->SetCaption(entry);
-    if (prefix.empty()) {
-      labelKey_ = CurrentDisplayKey(false);
-    } else {
-      labelKey_.reset();
-    }
-    capturedText_ = entry;
-    capturedPrefix_ = prefix.size();
-    capturedTextChange_ = ClipboardGeneration();
+    refresh_->Captured(entry, prefix.size());
     Label1->show();
     Image1->hide();
     Memo1->Add(entry);

@@ -13,14 +13,16 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 
-#include "app/backgroundconversion.h"
+#include "app/displayrefresh.h"
 #include "core/inifile.h"
 #include "platform/image.h"
 #include "platform/label.h"
 #include "platform/scrollbox.h"
 #include "platform/sharedtext.h"
 #include "platform/viewerchain.h"
+#include "ui_main.h"
 
 class QAction;
 class QActionGroup;
@@ -28,9 +30,7 @@ class QMenu;
 
 namespace sarvento {
 
-class TMemo;
 class THistoryItem;
-class THistoryList;
 
 // A window message as its handler receives it.
 struct TMessage {
@@ -40,7 +40,7 @@ struct TMessage {
   LRESULT Result;
 };
 
-class TFormBases : public QWidget, public TMessageTarget {
+class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases {
   Q_OBJECT
 
  public:
@@ -49,58 +49,10 @@ class TFormBases : public QWidget, public TMessageTarget {
   TFormBases(std::filesystem::path settingsDirectory, std::string executablePath, QWidget* parent = nullptr);
   ~TFormBases() override;
 
-  // Controls.
-  TScrollBox* ScrollBox1;
-  TLabel* Label1;
-  TImage* Image1;
-  TMemo* Memo1;
-  THistoryList* ListBox1;
+  // The controls and the popup menu's entries are the form's (main.ui); the menu is made of them.
   QFont FontDialog1;  // the font dialog's preset
   QMenu* PopupMenu1;
-
-  // Popup entries, in menu order. Submenus are QMenus; their entries are the menus' menuAction().
-  QAction* AlwaysonTop1;
-  QAction* NoTitleBar1;
-  QAction* N4;
-  QAction* UpdateWhenClipboardChanges1;
-  QAction* N1;
-  QAction* ConvertEntireSelection1;
-  QAction* BaseConversion1;
-  QAction* BaseSelection1;
-  QMenu* CurrencyConversion1Menu;
-  QAction* CurrencyConversion1;
-  QAction* CurrencyConversionEntry;  // the entry without name or caption
-  QAction* CurrencyConfiguration1;
-  QAction* N2;
-  QAction* ChangeFont1;
-  QMenu* ScrollingClipboardHistory1Menu;
-  QAction* ScrollingClipboardHistory1;
-  QAction* Active1;
-  QAction* ViewasText2;
-  QAction* ViewasList1;
-  QAction* ShowFullListIteminToolTip1;
-  QAction* ForceSelectedListItemOntoClipboard1;
-  QMenu* MaxItemsKeptinHistory51Menu;
-  QAction* MaxItemsKeptinHistory51;
-  QActionGroup* MaxItemsGroup;
-  QAction* N31;
-  QAction* N51;
-  QAction* N101;
-  QAction* N251;
-  QAction* N501;
-  QAction* N1001;
-  QAction* StoreGraphicsinListItems1;
-  QAction* IncludeDateTime1;
-  QAction* ClearHistory1;
-  QAction* N5;
-  QAction* AutoselectViewType1;
-  QAction* ViewasText1;
-  QAction* ViewasBitmapGraphic1;
-  QAction* ViewasVectorGraphic1;
-  QAction* StretchtoFit1;
-  QAction* N3;
-  QAction* AboutSarvento1;
-  QAction* Close1;
+  QActionGroup* MaxItemsGroup;  // the history size entries
 
   // The history hint: the text of the entry appended or selected last; the list's tooltip shows it.
   TSharedText HistoryHint;
@@ -166,29 +118,14 @@ class TFormBases : public QWidget, public TMessageTarget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  // What the display label shows, as a function of its inputs. The clipboard's content enters as the
-  // number of changes seen so far; without conversion the other inputs do not matter.
-  struct DisplayKey {
-    std::uint64_t clipboardChange = 0;
-    bool baseConversion = false;
-    bool convertEntireSelection = false;
-    std::int32_t baseFrom = 0;
-    std::int32_t baseTo = 0;
-    bool operator==(const DisplayKey&) const = default;
-  };
+  // One option of the settings file: its value's type, and where the program keeps it.
+  using TOptionValue = std::variant<std::string, std::int32_t, bool>;
+  struct TOption;
+  static const TOption kOptions[];
 
   void CreateControls();
   void CreateMenu();
   void RunStartup();
-  std::uint64_t ClipboardGeneration() const;
-  DisplayKey CurrentDisplayKey(bool baseConversion) const;
-  void ForgetPreviousResult();
-  void KeepShownAsPrevious();
-  // The clipboard text of the current change when the label shows it, or showed it just before.
-  std::optional<TLabel::TCaptionText> ClipboardTextShown() const;
-  TBackgroundConversion* Conversion();
-  void CancelBackgroundConversion();
-  void BackgroundConversionFinished(TBackgroundConversion::Result caption);
   void ApplyWindowFlags();
   void ApplyHistoryFonts();
   void UpdateHistoryToolTip();
@@ -198,10 +135,12 @@ class TFormBases : public QWidget, public TMessageTarget {
   int LabelPointSize() const;
   void SelectViewCommand(QAction* chosen);
 
-  std::string ReadString(std::string_view section, std::string_view key, std::string_view def);
-  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def);
-  bool ReadBool(std::string_view section, std::string_view key, bool def);
-  bool Loaded(std::string_view key) const;
+  // Reads an option at start-up, with its table default or the one given.
+  template <typename T>
+  T Load(std::string_view key, std::optional<T> def = std::nullopt);
+  // Reads an option held by a menu entry's check mark into it.
+  void LoadMark(std::string_view key);
+  TOptionValue Current(const TOption& option) const;
 
   std::filesystem::path settingsDirectory_;
   std::string executablePath_;
@@ -211,26 +150,8 @@ class TFormBases : public QWidget, public TMessageTarget {
   // Keys read from the settings file during start-up: only those are written back at close.
   std::set<std::string, std::less<>> loadedKeys_;
 
-  // Viewer notifications received; with the clipboard's change count it identifies the content.
-  std::uint64_t notifications_ = 0;
-  // The inputs of what the label shows now, when it shows a refresh's result.
-  std::optional<DisplayKey> labelKey_;
-  // The result the label showed before the current one, with its inputs: an option toggled back shows
-  // it again at once (a 100 MiB text is neither read nor converted again). Dropped when the clipboard
-  // changes.
-  std::optional<DisplayKey> previousKey_;
-  std::unique_ptr<TLabel::TKeptCaption> previousCaption_;
-  // The entry text the capture made (its date/time prefix, then the clipboard text), for the refresh
-  // that follows it within the same change: the label then shows it from capturedPrefix_ on.
-  std::optional<TSharedText> capturedText_;
-  std::size_t capturedPrefix_ = 0;
-  std::uint64_t capturedTextChange_ = 0;
-  // A conversion of this many bytes or more runs on a worker thread (about 5 ms of work per MiB here):
-  // the window keeps answering, and the label shows the result when it comes.
-  static constexpr std::size_t kBackgroundConversionBytes = std::size_t{1} << 20;
-  // The inputs of the conversion under way, whose result the label is to show.
-  std::optional<DisplayKey> pendingKey_;
-  TBackgroundConversion* conversion_ = nullptr;  // made on first use
+  // What the label shows and the results it may show again.
+  TDisplayRefresh* refresh_ = nullptr;
 };
 
 // Test seam: called with each settings key right after the start-up has read it; a hook that throws

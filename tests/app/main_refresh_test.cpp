@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include "core/displaytext.h"
+#include "countingmimedata.h"
 
 namespace sarvento::testing {
 namespace {
@@ -22,20 +23,19 @@ class RefreshTest : public AppTest {
 
 TEST_F(RefreshTest, ToggledBackOptionShowsTheEarlierResultWithoutMakingItAgain) {
   StartWith("UpdateWhenClipboardChanges=1\nConvertEntireSelection=1\n");
-  PutText("ff 10");
+  const CountingMimeData* data = CountingMimeData::Offer(QStringLiteral("ff 10"));
   ASSERT_EQ(Caption(), "ff 10");
-  const char* plain = Caption().data();
+  const int reads = data->retrievals;  // the capture's one transfer
+  ASSERT_GT(reads, 0);
+  // The label and the history share the captured text: no copy of it per holder.
+  EXPECT_EQ(Form().ListBox1->Entry(Form().ListBox1->count() - 1)->Text().data(), Caption().data());
   Form().BaseConversion1Click();
   ASSERT_EQ(Caption(), "255 16");
-  const char* converted = Caption().data();
   Form().BaseConversion1Click();
   EXPECT_EQ(Caption(), "ff 10");
-  EXPECT_EQ(Caption().data(), plain);  // the same bytes: not read from the clipboard again
   Form().BaseConversion1Click();
   EXPECT_EQ(Caption(), "255 16");
-  EXPECT_EQ(Caption().data(), converted);  // not converted again
-  // The label and the history share the captured text: no copy of it per holder.
-  EXPECT_EQ(Form().ListBox1->Entry(Form().ListBox1->count() - 1)->Text().data(), plain);
+  EXPECT_EQ(data->retrievals, reads) << "the clipboard was read again for a result it had shown";
 }
 
 struct StaleCase {

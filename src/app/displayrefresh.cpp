@@ -1,0 +1,190 @@
+#include "app/displayrefresh.h"
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "core/displaytext.h"
+#include "platform/clipboard.h"
+
+namespace sarvento {
+
+namespace {
+
+TLabel::TCaptionText ErrorCaption() {
+  return {TSharedText(std::string("Error")), 0};
+}
+
+}  // namespace
+
+TDisplayRefresh::TDisplayRefresh(TLabel* label, QObject* parent) : QObject(parent), label_(label) {}
+
+TDisplayRefresh::~TDisplayRefresh() = default;
+
+void TDisplayRefresh::Refresh(const TDisplayInputs& inputs) {
+  const TKey key = KeyFor(inputs);
+  if (Reuses(key)) {
+    return;
+  }
+  // The clipboard text. A failure to get it is not remembered: the next refresh tries again.
+  TLabel::TCaptionText text;
+  try {
+    text = ClipboardText();
+  } catch (...) {
+    Show(ErrorCaption(), std::nullopt);
+    return;
+  }
+  // Without conversion the display text is the clipboard text itself.
+  if (!key.baseConversion) {
+    Show(std::move(text), key);
+    return;
+  }
+  if (text.text.size() - text.offset >= kBackgroundConversionBytes) {
+    // The label keeps what it shows until the result comes.
+    pendingKey_ = key;
+    if (conversion_ == nullptr) {
+      conversion_ = new TBackgroundConversion(this);
+      connect(conversion_, &TBackgroundConversion::Finished, this,
+              &TDisplayRefresh::BackgroundConversionFinished);
+    }
+    conversion_->Start(std::move(text.text), text.offset, key.convertEntireSelection, key.baseFrom,
+                       key.baseTo);
+    return;
+  }
+  // The numbers converted. A conversion fails the same way for the same inputs, so its "Error" is
+  // remembered like any result; running out of memory is not.
+  TLabel::TCaptionText converted;
+  try {
+    converted.text = TSharedText(DisplayText(text.text.View().substr(text.offset), true,
+                                             key.convertEntireSelection, key.baseFrom, key.baseTo));
+  } catch (const std::bad_alloc&) {
+    Show(ErrorCaption(), std::nullopt);
+    return;
+  } catch (...) {
+    converted = ErrorCaption();
+  }
+  Show(std::move(converted), key);
+}
+
+void TDisplayRefresh::Captured(TSharedText entry, std::size_t prefixSize) {
+  ForgetPreviousResult();
+  label_->SetCaption(entry);
+  // Without a prefix the label shows what a refresh without conversion would.
+  if (prefixSize == 0) {
+    labelKey_ = TKey{ClipboardChange()};
+  } else {
+    labelKey_.reset();
+  }
+  captured_ = TCapture{std::move(entry), prefixSize, ClipboardChange()};
+}
+
+std::uint64_t TDisplayRefresh::ClipboardChange() const {
+  // Both counts only grow, so their sum moves on with either. The clipboard's own count has moved on
+  // before any receiver of its change signal runs, whatever order they were connected in.
+  return Clipboard().ChangeCount() + notifications_;
+}
+
+TDisplayRefresh::TKey TDisplayRefresh::KeyFor(const TDisplayInputs& inputs) const {
+  TKey key{ClipboardChange()};
+  if (inputs.baseConversion) {
+    key.baseConversion = true;
+    key.convertEntireSelection = inputs.convertEntireSelection;
+    key.baseFrom = inputs.baseFrom;
+    key.baseTo = inputs.baseTo;
+  }
+  return key;
+}
+
+bool TDisplayRefresh::Reuses(const TKey& key) {
+  if (pendingKey_ == key) {
+    return true;  // its conversion is under way
+  }
+  CancelBackgroundConversion();
+  if (labelKey_ == key) {
+    return true;
+  }
+  if (previousKey_.has_value() && previousKey_->clipboardChange != key.clipboardChange) {
+    ForgetPreviousResult();
+  }
+  if (labelKey_.has_value() && previousKey_ == key) {
+    label_->SwapCaption(previousCaption_);
+    std::swap(labelKey_, previousKey_);
+    captured_.reset();
+    return true;
+  }
+  return false;
+}
+
+TLabel::TCaptionText TDisplayRefresh::ClipboardText() {
+  // The one the capture of this change read (no second transfer), else the one shown, else read now.
+  std::optional<TCapture> captured = std::exchange(captured_, std::nullopt);
+  if (captured.has_value() && captured->clipboardChange == ClipboardChange()) {
+    return {std::move(captured->entry), captured->prefixSize};
+  }
+  if (std::optional<TLabel::TCaptionText> shown = ClipboardTextShown()) {
+    return std::move(*shown);
+  }
+  return {TSharedText(Clipboard().AsText()), 0};
+}
+
+std::optional<TLabel::TCaptionText> TDisplayRefresh::ClipboardTextShown() const {
+  // A result made without conversion from this change's text is that text itself.
+  const std::uint64_t change = ClipboardChange();
+  const auto plainText = [change](const std::optional<TKey>& key) {
+    return key.has_value() && !key->baseConversion && key->clipboardChange == change;
+  };
+  if (plainText(labelKey_)) {
+    return label_->CaptionText();
+  }
+  if (plainText(previousKey_)) {
+    return TLabel::CaptionText(previousCaption_);
+  }
+  return std::nullopt;
+}
+
+void TDisplayRefresh::Show(TLabel::TCaptionText caption, std::optional<TKey> key) {
+  KeepShownAsPrevious();
+  label_->SetCaption(std::move(caption.text), caption.offset);
+  labelKey_ = key;
+}
+
+void TDisplayRefresh::KeepShownAsPrevious() {
+  if (labelKey_.has_value()) {
+    // The result shown now becomes the previous one; the label's caption is replaced right after.
+    label_->SwapCaption(previousCaption_);
+    previousKey_ = labelKey_;
+  } else {
+    ForgetPreviousResult();
+  }
+  labelKey_.reset();
+}
+
+void TDisplayRefresh::ForgetPreviousResult() {
+  previousKey_.reset();
+  previousCaption_ = TLabel::TKeptCaption();  // its text's share released
+}
+
+void TDisplayRefresh::CancelBackgroundConversion() {
+  if (pendingKey_.has_value()) {
+    pendingKey_.reset();
+    conversion_->Cancel();
+  }
+}
+
+void TDisplayRefresh::BackgroundConversionFinished(TBackgroundConversion::Result caption) {
+  if (!pendingKey_.has_value()) {
+    return;
+  }
+  // Shown with the inputs it was made from: a clipboard change since then (live updates off) is
+  // picked up by the next refresh, as after any other refresh.
+  const TKey key = *std::exchange(pendingKey_, std::nullopt);
+  KeepShownAsPrevious();
+  if (caption != nullptr) {
+    label_->SwapCaption(*caption);  // what it held before (nothing, or a dropped result) goes with it
+  } else {
+    label_->SetCaption(std::string("Error"));
+  }
+  labelKey_ = key;
+}
+
+}  // namespace sarvento

@@ -1,0 +1,99 @@
+// The display refresh: sets the display label from the clipboard's text, plain or with its numbers
+// converted between bases.
+//
+// The label's text is a function of five inputs: the clipboard text, the two conversion options and
+// the two bases. The refresh remembers the inputs of what the label shows and of the result shown just
+// before, so that a refresh with unchanged inputs does nothing and an option toggled back shows the
+// earlier result again at once (a 100 MiB text is neither read nor converted again). A remembered
+// result never outlives a clipboard change. A large conversion runs on a worker thread; its result is
+// shown only if its inputs are still the ones asked for when it comes.
+#pragma once
+
+#include <QObject>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "app/backgroundconversion.h"
+#include "platform/controls.h"
+#include "platform/sharedtext.h"
+
+namespace sarvento {
+
+// The options and bases a refresh converts with; the clipboard text is read by the refresh itself.
+struct TDisplayInputs {
+  bool baseConversion = false;
+  bool convertEntireSelection = false;
+  std::int32_t baseFrom = 0;
+  std::int32_t baseTo = 0;
+};
+
+class TDisplayRefresh : public QObject {
+  Q_OBJECT
+
+ public:
+  // A conversion of this many bytes or more runs on a worker thread (about 5 ms of work per MiB here):
+  // the window keeps answering, and the label shows the result when it comes.
+  static constexpr std::size_t kBackgroundConversionBytes = std::size_t{1} << 20;
+
+  // Drives `label`, which must outlive the refresh.
+  explicit TDisplayRefresh(TLabel* label, QObject* parent = nullptr);
+  ~TDisplayRefresh() override;
+
+  // Shows the display text for these inputs and the clipboard's current text, reusing a remembered
+  // result when its inputs match. Any failure shows "Error".
+  void Refresh(const TDisplayInputs& inputs);
+
+  // A clipboard-change notification arrived: the content changed, also when no change signal said so.
+  void ClipboardNotified() { ++notifications_; }
+  // The capture of the current change put its entry text (a prefix of `prefixSize` bytes, then the
+  // clipboard text) on the label. The refresh that follows within the same change takes the clipboard
+  // text from it instead of reading the clipboard again.
+  void Captured(TSharedText entry, std::size_t prefixSize);
+  // The capture's refresh is over: the entry text is not handed on to any later refresh.
+  void CaptureEnded() { captured_.reset(); }
+
+ private:
+  // What the label shows, as a function of its inputs. The clipboard's content enters as the number
+  // of changes seen so far; without conversion the other inputs do not matter.
+  struct TKey {
+    std::uint64_t clipboardChange = 0;
+    bool baseConversion = false;
+    bool convertEntireSelection = false;
+    std::int32_t baseFrom = 0;
+    std::int32_t baseTo = 0;
+    bool operator==(const TKey&) const = default;
+  };
+  struct TCapture {
+    TSharedText entry;
+    std::size_t prefixSize = 0;
+    std::uint64_t clipboardChange = 0;
+  };
+
+  std::uint64_t ClipboardChange() const;
+  TKey KeyFor(const TDisplayInputs& inputs) const;
+  // Whether the label shows, or is about to show, the result for `key` without making it anew.
+  bool Reuses(const TKey& key);
+  TLabel::TCaptionText ClipboardText();
+  std::optional<TLabel::TCaptionText> ClipboardTextShown() const;
+  void Show(TLabel::TCaptionText caption, std::optional<TKey> key);
+  void KeepShownAsPrevious();
+  void ForgetPreviousResult();
+  void CancelBackgroundConversion();
+  void BackgroundConversionFinished(TBackgroundConversion::Result caption);
+
+  TLabel* label_;
+  // Viewer notifications received; with the clipboard's change count it identifies the content.
+  std::uint64_t notifications_ = 0;
+  // The inputs of what the label shows now, when it shows a refresh's result.
+  std::optional<TKey> labelKey_;
+  // The result the label showed before the current one, with its inputs.
+  std::optional<TKey> previousKey_;
+  TLabel::TKeptCaption previousCaption_;
+  std::optional<TCapture> captured_;
+  // The inputs of the conversion under way, whose result the label is to show.
+  std::optional<TKey> pendingKey_;
+  TBackgroundConversion* conversion_ = nullptr;  // made on first use
+};
+
+}  // namespace sarvento

@@ -1,0 +1,234 @@
+// The main window's settings: every option of the settings file listed once, in the order the close
+// writes them, and the start-up that reads them in the order its steps need them.
+#include <QAction>
+#include <QActionGroup>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <stdexcept>
+#include <utility>
+
+#include "app/main.h"
+#include "core/ininame.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/x11.h"
+
+namespace sarvento {
+
+namespace {
+
+constexpr char kGeneral[] = "General";
+constexpr char kBase[] = "Base";
+constexpr char kFirstRunProbe[] = "!!!";
+constexpr char kDefaultFontName[] = "Courier New";
+constexpr std::int32_t kDefaultFontSize = 8;
+// Larger sizes than this only make the font engine allocate without end; such a stored size is taken
+// as a typing slip and the default applies.
+constexpr std::int32_t kMaxFontSize = 1638;
+
+SettingsReadHook& TheSettingsReadHook() {
+  static SettingsReadHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetSettingsReadHook(SettingsReadHook hook) {
+  TheSettingsReadHook() = std::move(hook);
+}
+
+// An option held by a menu entry's check mark names the entry; any other is read back by Current().
+struct TFormBases::TOption {
+  const char* section;
+  const char* key;
+  TOptionValue def;
+  QAction* TFormBases::*entry = nullptr;
+};
+
+// The Top and Left defaults depend on the screen and are given by the start-up.
+const TFormBases::TOption TFormBases::kOptions[] = {
+    {kBase, "From", 16},
+    {kBase, "To", 10},
+    {kGeneral, "FontName", std::string(kDefaultFontName)},
+    {kGeneral, "FontSize", kDefaultFontSize},
+    {kGeneral, "Top", 0},
+    {kGeneral, "Left", 0},
+    {kGeneral, "Height", 32},
+    {kGeneral, "Width", 100},
+    {kGeneral, "AlwaysOnTop", true, &TFormBases::AlwaysonTop1},
+    {kGeneral, "ConvertEntireSelection", true, &TFormBases::ConvertEntireSelection1},
+    {kGeneral, "NoTitleBar", true, &TFormBases::NoTitleBar1},
+    {kGeneral, "BaseConversion", false, &TFormBases::BaseConversion1},
+    {kGeneral, "UpdateWhenClipboardChanges", true, &TFormBases::UpdateWhenClipboardChanges1},
+    {kGeneral, "StretchtoFit", true, &TFormBases::StretchtoFit1},
+    {kGeneral, "ViewasText", false, &TFormBases::ViewasText1},
+    {kGeneral, "ViewasBitmapGraphic", false, &TFormBases::ViewasBitmapGraphic1},
+    {kGeneral, "ViewasVectorGraphic", false, &TFormBases::ViewasVectorGraphic1},
+    {kGeneral, "AutoselectViewType", true, &TFormBases::AutoselectViewType1},
+    {kGeneral, "IncludeDateTime", true, &TFormBases::IncludeDateTime1},
+    {kGeneral, "ScrollingClipboardHistory", false, &TFormBases::ScrollingClipboardHistory1},
+    {kGeneral, "ScrollingClipboardHistoryasText", true, &TFormBases::ViewasText2},
+    {kGeneral, "ShowFullListIteminToolTip", true, &TFormBases::ShowFullListIteminToolTip1},
+    {kGeneral, "ForceSelectedListItemOntoClipboard", true, &TFormBases::ForceSelectedListItemOntoClipboard1},
+    {kGeneral, "MaxListItems", 5},
+    {kGeneral, "StoreGraphicsinListItems", true, &TFormBases::StoreGraphicsinListItems1},
+};
+
+namespace {
+
+const auto& OptionNamed(const auto& options, std::string_view key) {
+  for (const auto& option : options) {
+    if (option.key == key) {
+      return option;
+    }
+  }
+  throw std::logic_error("no such option");
+}
+
+}  // namespace
+
+template <typename T>
+T TFormBases::Load(std::string_view key, std::optional<T> def) {
+  const TOption& option = OptionNamed(kOptions, key);
+  const T fallback = def.has_value() ? *def : std::get<T>(option.def);
+  T value;
+  if constexpr (std::is_same_v<T, std::string>) {
+    value = IniFile->ReadString(option.section, key, fallback);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    value = IniFile->ReadBool(option.section, key, fallback);
+  } else {
+    value = IniFile->ReadInteger(option.section, key, fallback);
+  }
+  if (TheSettingsReadHook()) {
+    TheSettingsReadHook()(key);
+  }
+  loadedKeys_.emplace(key);
+  return value;
+}
+
+void TFormBases::LoadMark(std::string_view key) {
+  (this->*OptionNamed(kOptions, key).entry)->setChecked(Load<bool>(key));
+}
+
+TFormBases::TOptionValue TFormBases::Current(const TOption& option) const {
+  if (option.entry != nullptr) {
+    return (this->*option.entry)->isChecked();
+  }
+  const std::string_view key = option.key;
+  if (key == "FontName") {
+    return Label1->font().family().toStdString();
+  }
+  const std::pair<std::string_view, std::int32_t> integers[] = {
+      {"From", BaseFrom},   {"To", BaseTo},     {"FontSize", LabelPointSize()}, {"Top", y()}, {"Left", x()},
+      {"Height", height()}, {"Width", width()}, {"MaxListItems", MaxListItems},
+  };
+  for (const auto& [name, value] : integers) {
+    if (name == key) {
+      return value;
+    }
+  }
+  throw std::logic_error("option without a value");
+}
+
+void TFormBases::RunStartup() {
+  FSkipClipboardUpdate = false;
+  SetSkipTaskbar(this);
+
+  IniFile = std::make_unique<TIniFile>(IniFileName(executablePath_), settingsDirectory_);
+  FirstRun = IniFile->ReadString(kGeneral, "FontName", kFirstRunProbe) == kFirstRunProbe;
+
+  QFont labelFont = Label1->font();
+  labelFont.setFamily(QString::fromUtf8(Load<std::string>("FontName")));
+  Label1->setFont(labelFont);
+  ApplyHistoryFonts();
+  std::int32_t fontSize = Load<std::int32_t>("FontSize");
+  if (fontSize < 1 || fontSize > kMaxFontSize) {
+    fontSize = kDefaultFontSize;
+  }
+  labelFont.setPointSize(fontSize);
+  Label1->setFont(labelFont);
+  ApplyHistoryFonts();
+  FontDialog1 = Label1->font();
+
+  // Width and height are the client area's; top and left the window's outer corner (the frame's,
+  // where there is one).
+  resize(width(), Load<std::int32_t>("Height"));
+  resize(Load<std::int32_t>("Width"), height());
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect screenArea = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+  move(x(), Load<std::int32_t>("Top", screenArea.height() - height() - 32));
+  move(Load<std::int32_t>("Left", screenArea.width() - width()), y());
+
+  BaseFrom = Load<std::int32_t>("From");
+  BaseTo = Load<std::int32_t>("To");
+
+  LoadMark("StretchtoFit");
+  CheckStretchToFit();
+
+  for (const char* view :
+       {"ViewasText", "ViewasBitmapGraphic", "ViewasVectorGraphic", "AutoselectViewType"}) {
+    LoadMark(view);
+  }
+  // A clipboard picture that does not load is reported, and the start-up goes on: the settings still
+  // to come are loaded, so the close saves them as they were.
+  try {
+    CheckAutoselectView();
+  } catch (const std::exception& e) {
+    ShowErrorBox(this, QString::fromUtf8(e.what()));
+  }
+  refresh_->CaptureEnded();
+
+  LoadMark("ConvertEntireSelection");
+  LoadMark("AlwaysOnTop");
+  ApplyWindowFlags();
+  LoadMark("NoTitleBar");
+  ApplyWindowFlags();
+  for (const char* option : {"BaseConversion", "UpdateWhenClipboardChanges", "IncludeDateTime",
+                             "ScrollingClipboardHistory", "ScrollingClipboardHistoryasText"}) {
+    LoadMark(option);
+  }
+  ViewasList1->setChecked(!ViewasText2->isChecked());
+  if (ScrollingClipboardHistory1->isChecked()) {
+    CheckHistoryView();
+  }
+  LoadMark("ShowFullListIteminToolTip");
+  UpdateHistoryToolTip();
+  LoadMark("ForceSelectedListItemOntoClipboard");
+  MaxListItems = Load<std::int32_t>("MaxListItems");
+  SetMaxItemsCaption();
+  for (QAction* size : MaxItemsGroup->actions()) {
+    size->setChecked(size->data().toInt() == MaxListItems);
+  }
+  LoadMark("StoreGraphicsinListItems");
+
+  CheckForUpdateWhenClipboardChanges();
+}
+
+void TFormBases::FormClose() {
+  if (IniFile == nullptr) {
+    return;  // saved already
+  }
+  for (const TOption& option : kOptions) {
+    // Keys the start-up did not read are left as the file has them.
+    if (loadedKeys_.find(std::string_view(option.key)) == loadedKeys_.end()) {
+      continue;
+    }
+    const TOptionValue value = Current(option);
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      IniFile->WriteString(option.section, option.key, *text);
+    } else if (const auto* mark = std::get_if<bool>(&value)) {
+      IniFile->WriteBool(option.section, option.key, *mark);
+    } else {
+      IniFile->WriteInteger(option.section, option.key, std::get<std::int32_t>(value));
+    }
+  }
+  IniFile.reset();
+}
+
+int TFormBases::LabelPointSize() const {
+  const int size = Label1->font().pointSize();
+  return size > 0 ? size : QFontInfo(Label1->font()).pointSize();
+}
+
+}  // namespace sarvento
