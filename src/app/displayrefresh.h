@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "app/backgroundconversion.h"
-#include "platform/controls.h"
+#include "platform/label.h"
 #include "platform/sharedtext.h"
 
 namespace sarvento {

@@ -10,7 +10,7 @@
 
 #include "app/main.h"
 #include "core/ininame.h"
-#include "platform/controls.h"
+#include "platform/label.h"
 #include "platform/dialogs.h"
 #include "platform/x11.h"
 

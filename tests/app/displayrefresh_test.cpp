@@ -13,7 +13,7 @@
 #include "core/displaytext.h"
 #include "countingmimedata.h"
 #include "platform/clipboard.h"
-#include "platform/controls.h"
+#include "platform/label.h"
 
 namespace sarvento::testing {
 namespace {
