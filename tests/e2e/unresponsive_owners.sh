@@ -64,8 +64,7 @@ check_next_text_captured() {
   own "$log" --text "$text"
   e2e_poll 30 said "$log" '^served ' || e2e_fail "$name: the text after the silent owner was never read"
   settled "the text after $name"
-  xdotool mousemove --window "$WIN" 20 6 click 1
-  xdotool key --window "$WIN" End
+  e2e_recall_newest "$WIN"
   settled "the recall after $name"
   e2e_poll 10 said "$log" '^lost$' || e2e_fail "$name: the recall put nothing onto the clipboard"
   timeout 10 xclip -o -selection clipboard >"$E2E_TMP/recalled" || e2e_fail "$name: the recalled text cannot be read"
