@@ -18,6 +18,8 @@ class QtClipboard final : public TSnapshotClipboard {
   QtClipboard(QClipboard* clipboard, QObject* parent) : TSnapshotClipboard(parent), clipboard_(clipboard) {
     // dataChanged is the clipboard mode's change only, not the selection's.
     connect(clipboard_, &QClipboard::dataChanged, this, [this] { OnChanged(); });
+    // What the clipboard holds already: no change of its own, so not announced.
+    Install(Read());
   }
 
  protected:
