@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 
+#include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -57,9 +58,23 @@ class X11Clipboard final : public TSnapshotClipboard {
       }
     });
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { ProcessEvents(); });
-    // What the clipboard holds already is read the same way; it is no change of its own, so it is
-    // not announced.
+    // What the clipboard holds already is no change of its own, so it is not announced; the start-up
+    // capture that follows reads it, so it is waited for here, as long as an owner may take.
     StartRead(XCB_CURRENT_TIME, /*announce=*/false);
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (reader_ != nullptr && !announce_) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count();
+      if (left <= 0 || xcb_connection_has_error(connection_) != 0) {
+        reader_->GiveUp();
+        Finish();
+        break;
+      }
+      pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(left));
+      ProcessEvents();
+    }
   }
 
   ~X11Clipboard() override {
