@@ -79,6 +79,7 @@ class X11Clipboard final : public TSnapshotClipboard {
 
   ~X11Clipboard() override {
     reader_.reset();
+    notifier_.setEnabled(false);
     xcb_disconnect(connection_);
   }
 
