@@ -12,6 +12,8 @@ namespace {
 
 // Properties are read in pieces of this many bytes (a reply is held whole by the connection).
 constexpr std::uint32_t kPieceBytes = 16u << 20;
+// An incremental transfer's announced size is the owner's word: room is made for this much at most.
+constexpr std::uint32_t kMaxReserve = 64u << 20;
 
 // Targets of the selection protocol itself, not content; and Qt's in-process image type, which has no
 // bytes of its own.
@@ -100,7 +102,7 @@ bool TSelectionReader::Handle(const xcb_generic_event_t& event) {
           std::memcpy(&bound, xcb_get_property_value(head.get()), sizeof bound);
         }
         incr_ = true;
-        incoming_.reserve(static_cast<qsizetype>(std::min<std::uint32_t>(bound, 256u << 20)));
+        incoming_.reserve(static_cast<qsizetype>(std::min<std::uint32_t>(bound, kMaxReserve)));
         xcb_delete_property(connection_, window_, atoms_.property);
         xcb_flush(connection_);
         return true;
