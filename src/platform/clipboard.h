@@ -1,17 +1,24 @@
 // The system clipboard, as one interface over the desktop's clipboard service.
 //
-// Everything above the platform layer reaches the clipboard only through TClipboard; today it is
-// implemented on QClipboard (whose X11 backend sees every owner change); a Wayland data-control
-// backend can stand behind the same interface later.
+// Everything above the platform layer reaches the clipboard only through TClipboard. Every backend
+// announces a change only once its content is in hand, read without blocking the window: the capture,
+// the refresh and the recall after it all see the one snapshot of that change, and a change that a
+// newer one supersedes before it was read is dropped. On X11 the backend reads over a connection of
+// its own (x11/clipboard_x11.h); elsewhere QClipboard stands behind it (clipboard_qt.cpp).
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+class QMimeData;
 
 namespace sarvento {
 
@@ -50,6 +57,9 @@ class TClipboard : public QObject {
   virtual void SetAsText(std::string_view text) = 0;
   virtual void Assign(const TBitmap& bitmap) = 0;      // offered as image/png
   virtual void Assign(const TMetafile& metafile) = 0;  // offered as image/svg+xml
+  // Whether the owner marked the content as a secret (a password manager's copy): such content should
+  // be neither shown nor kept.
+  virtual bool IsSecret() const = 0;
 
  signals:
   // Emitted once for every change of the clipboard's content, whoever made it.
@@ -64,6 +74,85 @@ class TClipboard : public QObject {
 
  private:
   std::uint64_t changeCount_ = 0;
+};
+
+// What one change of the clipboard held, read in full before the change is announced. Types that
+// gave nothing (refused, empty, an error, the owner stopped answering) are not listed: they count as
+// not offered.
+struct TClipboardSnapshot {
+  QStringList formats;              // the offered types, as the owner named them
+  QHash<QString, QByteArray> data;  // the bytes read, by type: the secret hint, the picture types
+  QByteArray text;                  // the text as UTF-8, when a text type is listed
+  QImage image;                     // an in-process image offered as application/x-qt-image
+  bool secret = false;
+};
+
+// Which of an offer's types to read for a snapshot, one at a time, in order: the password managers'
+// secret hint, the text (the first type that gives text, UTF-8 preferred), the preferred raster type
+// (the next one when it gives nothing), SVG. The types read are never decoded beyond text encodings.
+class TSnapshotBuilder {
+ public:
+  // offered: the owner's types. Types that are never read for their content (Qt's in-process image,
+  // say) are kept as offered.
+  explicit TSnapshotBuilder(QStringList offered);
+
+  // The type to read next; none when the snapshot is complete.
+  std::optional<QString> Next() const;
+  // The bytes that the type Next() named gave; empty when it gave nothing or failed.
+  void Take(const QByteArray& bytes);
+  // The snapshot from what was read; types not yet read count as not offered (the owner was given up
+  // on).
+  TClipboardSnapshot Finish();
+
+  // The text types of an offer (text/plain and its charsets, X11's string targets).
+  static bool IsTextType(const QString& type);
+  // The secret hint's type.
+  static const QString& SecretHintType();
+
+ private:
+  enum class Stage { kHint, kText, kRaster, kSvg, kDone };
+  void Advance();
+
+  TClipboardSnapshot snapshot_;
+  QStringList offered_;
+  Stage stage_ = Stage::kHint;
+  QStringList candidates_;  // what is left to try in this stage, best first
+  bool textFound_ = false;
+  QString rasterFound_;
+  bool svgFound_ = false;
+};
+
+// A clipboard that answers every read from the current change's snapshot: what every backend is.
+// SetAsText and Assign go through Write(), with the snapshot of exactly what was written.
+class TSnapshotClipboard : public TClipboard {
+  Q_OBJECT
+
+ public:
+  using TClipboard::TClipboard;
+
+  bool HasFormat(TClipboardFormat format) const override;
+  QStringList Formats() const override;
+  QByteArray Data(const QString& mimeType) const override;
+  std::string AsText() const override;
+  std::string PrefixedText(std::string_view prefix) const override;
+  void SetAsText(std::string_view text) override;
+  void Assign(const TBitmap& bitmap) override;
+  void Assign(const TMetafile& metafile) override;
+  bool IsSecret() const override { return snapshot_.secret; }
+
+ protected:
+  // Makes snapshot the current content and announces the change.
+  void Announce(TClipboardSnapshot snapshot);
+  // Makes snapshot the current content without announcing a change: what the clipboard held already
+  // when the program started.
+  void Install(TClipboardSnapshot snapshot);
+  // Puts the program's own content onto the system clipboard, data handed over; the backend announces
+  // exactly one change for it, with written as its snapshot.
+  virtual void Write(QMimeData* data, TClipboardSnapshot written) = 0;
+
+ private:
+  TClipboardSnapshot snapshot_;
+  mutable QByteArray imagePng_;  // snapshot_.image as PNG, made when first asked for
 };
 
 // The program's one clipboard object, on the system clipboard (QGuiApplication must exist).

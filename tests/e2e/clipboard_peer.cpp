@@ -18,6 +18,13 @@
 //   answer "served TARGET", "refused TARGET" or "ignored TARGET"; "lost" when another client takes
 //   the selection. Exits once the selection is lost and no transfer is going on, or at the timeout.
 //
+//   clipboard_peer burst COUNT [MAX_GAP_MS] [TIMEOUT_SECONDS]
+//     Takes the clipboard COUNT times in a row, 0 to MAX_GAP_MS (default 5) apart, each time with a
+//     window of its own that offers "burst item N" (N from 1) as UTF8_STRING: each request is answered
+//     with the content of the owner it was sent to, and "served N" printed. Prints "done" after the
+//     last change, then serves
+//     until the selection is lost or the timeout (default 60).
+//
 //   clipboard_peer ping WINDOW [TIMEOUT_MS]
 //     Sends _NET_WM_PING to WINDOW and waits for the answer; prints the round trip in milliseconds,
 //     or "timeout" and exits with 1 when none came in time.
@@ -33,7 +40,9 @@
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -429,6 +438,87 @@ class Owner {
   std::list<Delayed> delayed_;
 };
 
+int Burst(int argc, char** argv) {
+  if (argc < 3) {
+    Die("usage: clipboard_peer burst COUNT [MAX_GAP_MS] [TIMEOUT_SECONDS]");
+  }
+  const int count = std::atoi(argv[2]);
+  const int maxGapMs = argc > 3 ? std::atoi(argv[3]) : 5;
+  const int timeoutSeconds = argc > 4 ? std::atoi(argv[4]) : 60;
+  xcb_screen_t* screen = nullptr;
+  xcb_connection_t* c = Connect(&screen);
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(c, &xcb_disconnect);
+  const xcb_atom_t clipboard = Intern(c, "CLIPBOARD");
+  const xcb_atom_t targets = Intern(c, "TARGETS");
+  const xcb_atom_t utf8 = Intern(c, "UTF8_STRING");
+  std::map<xcb_window_t, int> item;  // each owner window's item number
+  xcb_window_t last = XCB_WINDOW_NONE;
+  bool lost = false;
+
+  const auto serveUntil = [&](Clock::time_point until) {
+    for (;;) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+          const auto r = *reinterpret_cast<xcb_selection_request_event_t*>(e);
+          const xcb_atom_t property = r.property == XCB_NONE ? r.target : r.property;
+          int served = 0;
+          xcb_selection_notify_event_t n{};
+          n.response_type = XCB_SELECTION_NOTIFY;
+          n.time = r.time;
+          n.requestor = r.requestor;
+          n.selection = r.selection;
+          n.target = r.target;
+          n.property = property;
+          if (r.target == targets) {
+            const xcb_atom_t offered[] = {targets, utf8};
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property, XCB_ATOM_ATOM, 32, 2,
+                                offered);
+          } else if (r.target == utf8 && item.count(r.owner) != 0) {
+            const std::string text = "burst item " + std::to_string(item[r.owner]);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property, utf8, 8,
+                                static_cast<uint32_t>(text.size()), text.data());
+            served = item[r.owner];
+          } else {
+            n.property = XCB_NONE;
+          }
+          xcb_send_event(c, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+          xcb_flush(c);
+          if (served != 0) {
+            Say("served " + std::to_string(served));
+          }
+        } else if ((e->response_type & 0x7f) == XCB_SELECTION_CLEAR) {
+          lost = lost || reinterpret_cast<xcb_selection_clear_event_t*>(e)->owner == last;
+        }
+        std::free(e);
+      }
+      if (xcb_connection_has_error(c)) {
+        Die("lost the connection to the X server");
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || lost) {
+        return;
+      }
+      pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(std::min<long long>(left, 100)));
+    }
+  };
+
+  std::minstd_rand random(1);
+  for (int i = 1; i <= count; ++i) {
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    item[window] = i;
+    last = window;
+    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    serveUntil(Clock::now() + std::chrono::milliseconds(random() % (maxGapMs + 1)));
+  }
+  Say("done");
+  serveUntil(Clock::now() + std::chrono::seconds(timeoutSeconds));
+  return lost ? 0 : 1;
+}
+
 int Own(int argc, char** argv) {
   xcb_screen_t* screen = nullptr;
   xcb_connection_t* c = Connect(&screen);
@@ -485,9 +575,14 @@ int main(int argc, char** argv) {
   if (verb == "own") {
     return Own(argc, argv);
   }
+  if (verb == "burst") {
+    return Burst(argc, argv);
+  }
   if (verb == "ping") {
     return Ping(argc, argv);
   }
-  std::fprintf(stderr, "usage: clipboard_peer own [OPTIONS] | clipboard_peer ping WINDOW [TIMEOUT_MS]\n");
+  std::fprintf(stderr,
+               "usage: clipboard_peer own [OPTIONS] | clipboard_peer burst COUNT | clipboard_peer ping "
+               "WINDOW [TIMEOUT_MS]\n");
   return 64;
 }

@@ -301,3 +301,15 @@ print(width, height)
 print('\n'.join(out))
 PY
 }
+
+# e2e_recall_newest ID: recalls the newest entry of the history list in window ID (settings of
+# e2e_history_list_settings): a click on the top row selects an older entry, End then the newest; both
+# are the user's selections, so the newest entry goes back onto the clipboard. The pointer first moves
+# away from the row by more than any double-click distance: a press on the spot of the one before,
+# within the double-click interval, would be a double click, which selects nothing. So the recall
+# holds however soon it follows the last one, on a machine of any speed.
+e2e_recall_newest() {
+  xdotool mousemove --window "$1" 200 150
+  xdotool mousemove --window "$1" 20 6 click 1
+  xdotool key --window "$1" End
+}

@@ -136,10 +136,7 @@ soak_png_size() {
 # Recalls the newest history entry and compares what the clipboard then gives with the item.
 soak_recall_check() {
   local index=$1 kind=$2 check=$3 log=$4 got="$E2E_TMP/recalled"
-  # A click on the top entry selects an older entry (and recalls it), End then selects the newest:
-  # both are the user's selections, so the newest entry goes back onto the clipboard.
-  xdotool mousemove --window "$WIN" 20 6 click 1
-  xdotool key --window "$WIN" End
+  e2e_recall_newest "$WIN"
   "$PEER" ping "$WIN" "$((HANG_SECONDS * 1000))" >/dev/null ||
     e2e_fail "no answer from the window after the recall of item $index ($kind)"
   e2e_poll 10 soak_owner_said "$log" '^lost$' ||

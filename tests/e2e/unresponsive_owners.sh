@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
-# Clipboard owners that never answer. Reading X11 clipboard data blocks the window until the owner
-# answers or the read times out, and one clipboard change is read several times (its types, its text
-# or picture for the capture, the text again for the display): an owner that stays silent must be
-# asked once per change and cost one timeout, not one at every read. After it, the next owner's text
-# is captured as usual.
+# Clipboard owners that never answer. The window never waits for them: it answers a _NET_WM_PING
+# within 100 ms while the owner keeps silent. A silent owner is asked once per change, and nothing
+# more once it let that request go unanswered. After it, the next owner's text is captured as usual.
 #
 # Each case counts, in the owner's own log, the requests it received for the one change it made.
 #
@@ -56,7 +54,7 @@ settled() {
   e2e_program_running || e2e_fail "the program ended after $1"
 }
 
-# A well-formed text after the silent owner is captured: recalling the newest history entry (a click
+# A well-formed text after the silent owner is captured (its change ends the wait for the silent one): recalling the newest history entry (a click
 # on the top row, then End) puts exactly that text back onto the clipboard.
 check_next_text_captured() {
   local name=$1 log="$E2E_TMP/good.log" text="$data/good-$1.txt"
@@ -64,8 +62,7 @@ check_next_text_captured() {
   own "$log" --text "$text"
   e2e_poll 30 said "$log" '^served ' || e2e_fail "$name: the text after the silent owner was never read"
   settled "the text after $name"
-  xdotool mousemove --window "$WIN" 20 6 click 1
-  xdotool key --window "$WIN" End
+  e2e_recall_newest "$WIN"
   settled "the recall after $name"
   e2e_poll 10 said "$log" '^lost$' || e2e_fail "$name: the recall put nothing onto the clipboard"
   timeout 10 xclip -o -selection clipboard >"$E2E_TMP/recalled" || e2e_fail "$name: the recalled text cannot be read"
@@ -86,6 +83,9 @@ for case in "${CASES[@]}"; do
   # shellcheck disable=SC2086 # the owner's options are words
   own "$log" $how
   e2e_poll 30 said "$log" '^request ' || e2e_fail "$name: the program never asked the owner"
+  # While the owner keeps the program waiting, the window goes on answering at once.
+  rtt=$("$PEER" ping "$WIN" 100) || e2e_fail "$name: the window did not answer within 100 ms while the owner is silent"
+  e2e_log "$name: the window answered in $rtt ms while the owner is silent"
   settled "$name"
   asked=$(grep -Ec "$counted" "$log" || true)
   ((asked == 1)) || e2e_fail "$name: the silent owner was asked $asked times for one change: $(tr '\n' ' ' <"$log")"

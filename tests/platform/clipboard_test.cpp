@@ -11,6 +11,8 @@
 #include <QStringEncoder>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/picture.h"
 #include "platform/sample_pictures.h"
@@ -111,7 +113,7 @@ TEST_F(ClipboardTest, TextFromOtherProgramsInEachForm) {
   }
 }
 
-TEST_F(ClipboardTest, HasFormatTellsWhatIsOfferedWithoutTakingData) {
+TEST_F(ClipboardTest, HasFormatAnswersFromTheChangesSnapshotWithoutTakingDataAgain) {
   const QByteArray png = PatternPng();
   const QByteArray bmp = Encode(PatternImage(), "bmp");
   const struct {
@@ -159,6 +161,8 @@ TEST_F(ClipboardTest, HasFormatTellsWhatIsOfferedWithoutTakingData) {
     auto* data = new CountingMimeData;
     c.fill(*data);
     system()->setMimeData(data, QClipboard::Clipboard);
+    // The change's content was read before it was announced; the questions after it take nothing.
+    data->retrievals = 0;
     EXPECT_EQ(Clipboard().HasFormat(CF_TEXT), c.text);
     EXPECT_EQ(Clipboard().HasFormat(CF_BITMAP), c.bitmap);
     EXPECT_EQ(Clipboard().HasFormat(CF_METAFILEPICT), c.metafile);
@@ -311,6 +315,192 @@ TEST_F(ClipboardTest, MetafileWrittenBackIsOfferedAsSvgOnly) {
   EXPECT_TRUE(Clipboard().HasFormat(CF_METAFILEPICT));
   EXPECT_FALSE(Clipboard().HasFormat(CF_BITMAP));
   EXPECT_FALSE(Clipboard().HasFormat(CF_TEXT));
+}
+
+TEST_F(ClipboardTest, EachChangeIsReadOnceAndEveryReadSeesThatSnapshot) {
+  auto* data = new CountingMimeData;
+  data->setData("text/plain", "first");
+  data->setData("image/png", PatternPng());
+  QSignalSpy spy(&Clipboard(), &TClipboard::Changed);
+  system()->setMimeData(data, QClipboard::Clipboard);
+  ASSERT_EQ(spy.count(), 1);
+  const int read = data->retrievals;
+  EXPECT_GT(read, 0);
+  // The owner's data moves on without a change being reported: the change's snapshot stays.
+  data->setData("text/plain", "second");
+  EXPECT_EQ(Clipboard().AsText(), "first");
+  EXPECT_EQ(Clipboard().PrefixedText("> "), "> first");
+  TBitmap bitmap;
+  bitmap.Assign(Clipboard());
+  EXPECT_EQ(bitmap.Encoded(), PatternPng());
+  EXPECT_EQ(data->retrievals, read);
+}
+
+TEST_F(ClipboardTest, TypesThatGiveNothingCountAsNotOffered) {
+  const QByteArray bmp = Encode(PatternImage(), "bmp");
+  const struct {
+    const char* name;
+    std::function<void(QMimeData&)> fill;
+    bool text, bitmap;
+    QStringList formats;
+  } cases[] = {
+      {"charset without a value",
+       [](QMimeData& d) { d.setData("text/plain;charset", "x"); },
+       false,
+       false,
+       {}},
+      {"unknown charset",
+       [](QMimeData& d) { d.setData("text/plain;charset=no-such", "x"); },
+       false,
+       false,
+       {}},
+      {"empty text", [](QMimeData& d) { d.setData("text/plain", QByteArray()); }, false, false, {}},
+      {"text that starts with NUL",
+       [](QMimeData& d) { d.setData("text/plain", QByteArray("\0x", 2)); },
+       false,
+       false,
+       {}},
+      {"empty text beside a good charset",
+       [](QMimeData& d) {
+         d.setData("text/plain;charset=utf-8", QByteArray());
+         d.setData("text/plain;charset=iso-8859-1", "caf\xe9");
+       },
+       true, false, QStringList{"text/plain;charset=utf-8", "text/plain;charset=iso-8859-1"}},
+      {"empty PNG beside text",
+       [](QMimeData& d) {
+         d.setData("image/png", QByteArray());
+         d.setData("text/plain", "x");
+       },
+       true, false, QStringList{"text/plain"}},
+      {"empty PNG beside a BMP",
+       [&](QMimeData& d) {
+         d.setData("image/png", QByteArray());
+         d.setData("image/bmp", bmp);
+       },
+       false, true, QStringList{"image/bmp"}},
+      {"empty SVG", [](QMimeData& d) { d.setData("image/svg+xml", QByteArray()); }, false, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Offer(c.fill);
+    EXPECT_EQ(Clipboard().HasFormat(CF_TEXT), c.text);
+    EXPECT_EQ(Clipboard().HasFormat(CF_BITMAP), c.bitmap);
+    EXPECT_FALSE(Clipboard().HasFormat(CF_METAFILEPICT));
+    EXPECT_EQ(Clipboard().Formats(), c.formats);
+  }
+  // The text of the charset that did decode.
+  Offer(cases[4].fill);
+  EXPECT_EQ(Clipboard().AsText(), "caf\xc3\xa9");
+}
+
+TEST_F(ClipboardTest, PasswordManagersSecretHintMarksTheChange) {
+  const struct {
+    const char* name;
+    QByteArray hint;  // null: none offered
+    bool secret;
+  } cases[] = {
+      {"secret", "secret", true},         {"secret with a line end", "secret\n", true},
+      {"another value", "public", false}, {"empty", QByteArray(""), false},
+      {"no hint", QByteArray(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Offer([&](QMimeData& d) {
+      d.setText("hunter2");
+      if (!c.hint.isNull()) {
+        d.setData("x-kde-passwordManagerHint", c.hint);
+      }
+    });
+    EXPECT_EQ(Clipboard().IsSecret(), c.secret);
+    EXPECT_EQ(Clipboard().AsText(), "hunter2");  // for the mask's length; the app keeps none of it
+    // The next plain change is no secret, and neither is the program's own write.
+    Offer([](QMimeData& d) { d.setText("plain"); });
+    EXPECT_FALSE(Clipboard().IsSecret());
+  }
+  Offer([](QMimeData& d) {
+    d.setText("hunter2");
+    d.setData("x-kde-passwordManagerHint", "secret");
+  });
+  Clipboard().SetAsText("recalled");
+  EXPECT_FALSE(Clipboard().IsSecret());
+}
+
+TEST_F(ClipboardTest, OwnWriteIsAnnouncedOnceWithWhatWasWritten) {
+  const QByteArray bmp = Encode(PatternImage(), "bmp");
+  TBitmap fromBmp;
+  fromBmp.LoadFromData(bmp, "image/bmp");
+  QSignalSpy spy(&Clipboard(), &TClipboard::Changed);
+  Clipboard().Assign(fromBmp);
+  EXPECT_EQ(spy.count(), 1);
+  // A recall of this change writes the very bytes again, not a conversion of them.
+  TBitmap recalled;
+  recalled.Assign(Clipboard());
+  EXPECT_EQ(recalled.Encoded(), bmp);
+  EXPECT_EQ(recalled.MimeType(), "image/bmp");
+  Clipboard().SetAsText(std::string("abc\0def", 7));
+  EXPECT_EQ(spy.count(), 2);
+  EXPECT_EQ(Clipboard().AsText(), "abc");
+}
+
+// The order in which an offer's types are read, and what the snapshot keeps of them.
+TEST(SnapshotBuilderTest, ReadsTheHintTheBestTextAndPictureInTurn) {
+  using Reads = std::vector<std::pair<QString, QByteArray>>;  // type asked for, bytes it gives
+  const struct {
+    const char* name;
+    QStringList offered;
+    Reads reads;
+    QStringList formats;
+    QByteArray text;
+    bool secret;
+  } cases[] = {
+      {"UTF-8 target first",
+       {"STRING", "UTF8_STRING", "text/plain;charset=utf-8", "TEXT"},
+       {{"text/plain;charset=utf-8", "\xc3\xa9"}},
+       {"STRING", "UTF8_STRING", "text/plain;charset=utf-8", "TEXT"},
+       "\xc3\xa9",
+       false},
+      {"STRING as Latin-1 when UTF8_STRING fails",
+       {"UTF8_STRING", "STRING"},
+       {{"UTF8_STRING", ""}, {"STRING", "caf\xe9"}},
+       {"UTF8_STRING", "STRING"},
+       "caf\xc3\xa9",
+       false},
+      {"no text from any", {"UTF8_STRING", "text/plain;charset"}, {{"UTF8_STRING", ""}}, {}, "", false},
+      {"hint, text, PNG before BMP, SVG",
+       {"image/bmp", "image/svg+xml", "UTF8_STRING", "image/png", "x-kde-passwordManagerHint", "text/html"},
+       {{"x-kde-passwordManagerHint", "secret"},
+        {"UTF8_STRING", "pw"},
+        {"image/png", ""},
+        {"image/bmp", "BM"},
+        {"image/svg+xml", "<svg/>"}},
+       {"image/bmp", "image/svg+xml", "UTF8_STRING", "x-kde-passwordManagerHint", "text/html"},
+       "pw",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSnapshotBuilder builder(c.offered);
+    for (const auto& [type, bytes] : c.reads) {
+      ASSERT_EQ(builder.Next(), type);
+      builder.Take(bytes);
+    }
+    EXPECT_EQ(builder.Next(), std::nullopt);
+    const TClipboardSnapshot snapshot = builder.Finish();
+    EXPECT_EQ(snapshot.formats, c.formats);
+    EXPECT_EQ(snapshot.text, c.text);
+    EXPECT_EQ(snapshot.secret, c.secret);
+  }
+}
+
+TEST(SnapshotBuilderTest, WhatWasNotReadWhenGivenUpOnCountsAsNotOffered) {
+  TSnapshotBuilder builder({"UTF8_STRING", "image/png", "text/html"});
+  ASSERT_EQ(builder.Next(), "UTF8_STRING");
+  builder.Take("text");
+  ASSERT_EQ(builder.Next(), "image/png");  // the owner stops answering here
+  const TClipboardSnapshot snapshot = builder.Finish();
+  EXPECT_EQ(snapshot.formats, (QStringList{"UTF8_STRING", "text/html"}));
+  EXPECT_EQ(snapshot.text, "text");
+  EXPECT_TRUE(snapshot.data.isEmpty());
 }
 
 }  // namespace
