@@ -17,7 +17,8 @@ TLabel::TCaptionText ErrorCaption() {
 
 }  // namespace
 
-TDisplayRefresh::TDisplayRefresh(TLabel* label, QObject* parent) : QObject(parent), label_(label) {}
+TDisplayRefresh::TDisplayRefresh(TLabel* label, QObject* parent, TTextReader readText)
+    : QObject(parent), label_(label), readText_(std::move(readText)) {}
 
 TDisplayRefresh::~TDisplayRefresh() = default;
 
@@ -124,7 +125,7 @@ TLabel::TCaptionText TDisplayRefresh::ClipboardText() {
   if (std::optional<TLabel::TCaptionText> shown = ClipboardTextShown()) {
     return std::move(*shown);
   }
-  return {TSharedText(Clipboard().AsText()), 0};
+  return {TSharedText(readText_ ? readText_() : Clipboard().AsText()), 0};
 }
 
 std::optional<TLabel::TCaptionText> TDisplayRefresh::ClipboardTextShown() const {

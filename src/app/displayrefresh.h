@@ -12,7 +12,9 @@
 #include <QObject>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "app/backgroundconversion.h"
 #include "platform/label.h"
@@ -36,8 +38,11 @@ class TDisplayRefresh : public QObject {
   // the window keeps answering, and the label shows the result when it comes.
   static constexpr std::size_t kBackgroundConversionBytes = std::size_t{1} << 20;
 
+  // Reads the clipboard's current text; the clipboard object's by default. Tests count the reads.
+  using TTextReader = std::function<std::string()>;
+
   // Drives `label`, which must outlive the refresh.
-  explicit TDisplayRefresh(TLabel* label, QObject* parent = nullptr);
+  explicit TDisplayRefresh(TLabel* label, QObject* parent = nullptr, TTextReader readText = {});
   ~TDisplayRefresh() override;
 
   // Shows the display text for these inputs and the clipboard's current text, reusing a remembered
@@ -83,6 +88,7 @@ class TDisplayRefresh : public QObject {
   void BackgroundConversionFinished(TBackgroundConversion::Result caption);
 
   TLabel* label_;
+  TTextReader readText_;
   // Viewer notifications received; with the clipboard's change count it identifies the content.
   std::uint64_t notifications_ = 0;
   // The inputs of what the label shows now, when it shows a refresh's result.

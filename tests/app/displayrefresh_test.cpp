@@ -41,7 +41,12 @@ class DisplayRefreshTest : public ::testing::Test {
   std::string_view Caption() const { return label_.Caption(); }
 
   TLabel label_;
-  TDisplayRefresh refresh_{&label_};
+  // How often the refresh read the clipboard's text: a remembered result is shown without a read.
+  int textReads_ = 0;
+  TDisplayRefresh refresh_{&label_, nullptr, [this] {
+                             ++textReads_;
+                             return Clipboard().AsText();
+                           }};
 };
 
 TEST_F(DisplayRefreshTest, ShowsPlainConvertedAndFailedTexts) {
@@ -62,17 +67,17 @@ TEST_F(DisplayRefreshTest, ShowsPlainConvertedAndFailedTexts) {
 }
 
 TEST_F(DisplayRefreshTest, ToggledBackOptionReusesTheResultUntilTheClipboardChanges) {
-  CountingMimeData* first = Offer("ff");
+  Offer("ff");
   refresh_.Refresh(kPlain);
   refresh_.Refresh(kConverted);
   ASSERT_EQ(Caption(), "255");
-  const int reads = first->retrievals;
+  const int reads = textReads_;
   ASSERT_GT(reads, 0);
   refresh_.Refresh(kPlain);
   EXPECT_EQ(Caption(), "ff");
   refresh_.Refresh(kConverted);
   EXPECT_EQ(Caption(), "255");
-  EXPECT_EQ(first->retrievals, reads) << "the clipboard was read again for a remembered result";
+  EXPECT_EQ(textReads_, reads) << "the clipboard was read again for a remembered result";
 
   // A stale result is never shown: both remembered results belong to the text before the change.
   Offer("1a");
@@ -85,15 +90,15 @@ TEST_F(DisplayRefreshTest, ToggledBackOptionReusesTheResultUntilTheClipboardChan
 }
 
 TEST_F(DisplayRefreshTest, ANotificationAloneCountsAsAClipboardChange) {
-  CountingMimeData* data = Offer("ff");
+  Offer("ff");
   refresh_.Refresh(kPlain);
-  const int reads = data->retrievals;
+  const int reads = textReads_;
   refresh_.Refresh(kPlain);
-  EXPECT_EQ(data->retrievals, reads) << "read again with unchanged inputs";
+  EXPECT_EQ(textReads_, reads) << "read again with unchanged inputs";
   // A change that the clipboard object did not notice: the text is read anew.
   refresh_.ClipboardNotified();
   refresh_.Refresh(kPlain);
-  EXPECT_GT(data->retrievals, reads);
+  EXPECT_GT(textReads_, reads);
   EXPECT_EQ(Caption(), "ff");
 }
 
@@ -108,14 +113,14 @@ TEST_F(DisplayRefreshTest, CapturedTextIsHandedToTheNextRefreshOfTheSameChangeOn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CountingMimeData* data = Offer("ff");
+    Offer("ff");
     refresh_.Captured(TSharedText(std::string("[now] ff")), 6);
     EXPECT_EQ(Caption(), "[now] ff");
     c.meanwhile(refresh_);
-    const int reads = data->retrievals;
+    const int reads = textReads_;
     refresh_.Refresh(kConverted);
     EXPECT_EQ(Caption(), "255");
-    EXPECT_EQ(data->retrievals > reads, c.readsClipboard);
+    EXPECT_EQ(textReads_ > reads, c.readsClipboard);
   }
   // A capture of an earlier change hands nothing on.
   refresh_.Captured(TSharedText(std::string("ff")), 0);
