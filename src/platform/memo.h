@@ -3,8 +3,14 @@
 // It shares the label's approach (UTF-8 kept as it came, a sparse line index built as text arrives, only
 // the lines in view painted), so a log of many captures of many megabytes stays instant to append to
 // and to scroll, and costs little more than its bytes: each added text is kept as given, shared with
-// the history list. Large texts added while the log is hidden are indexed when it is shown. Long lines are
-// shown with a horizontal scroll bar. The log can be read and scrolled; it is not editable.
+// the history list. Large texts added while the log is hidden are indexed when it is shown.
+//
+// Long lines wrap at the view's width, a column per cell of the monospaced grid, so a line's rows are
+// its columns divided by the columns per row: known without laying the text out. The vertical scroll
+// bar counts logical lines (a wrapped line is one step of it); the keys and the wheel move by rows.
+// While the view shows the log's end, added lines keep it there. Text can be selected by mouse
+// (press, drag, shift-click) and keys (shift with the arrows, Home/End, Page Up/Down, Ctrl+Home/End),
+// all of it with Ctrl+A, and copied with the platform's copy key. The log is not editable.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -32,6 +38,12 @@ class TMemo : public QAbstractScrollArea {
   const std::string& Text() const;
   // Number of lines (each Add adds at least one).
   std::size_t LineCount() const;
+  // The selected text as it was added: the selected bytes, with a line break between added texts.
+  std::string SelectedText() const;
+  void SelectAll();
+  // Puts the selected text on the clipboard (a change of it like any other program's); nothing when
+  // nothing is selected.
+  void CopyToClipboard() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -39,6 +51,12 @@ class TMemo : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   // Fits the scroll bars to the log's lines and columns and to the visible area.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,6 +34,15 @@ class TTextIndex {
   // The end (the position of its break, or the text's end) of the line starting at `start`, and
   // the start of the next line (npos after the last line).
   std::pair<std::size_t, std::size_t> LineExtent(qint64 line, std::size_t start) const;
+  // The columns of the line [start, end). Found from the column marks: a long line costs no more.
+  qint64 Columns(std::size_t start, std::size_t end) const {
+    return SeekColumn(start, end, INT64_MAX).second;
+  }
+  // Where column `column` of the line [start, end) falls: the start of the code point that covers it
+  // (a tab covers several columns), or end past the line's end.
+  std::size_t ColumnByte(std::size_t start, std::size_t end, qint64 column) const {
+    return SeekColumn(start, end, column).first;
+  }
   // Columns [firstColumn, endColumn) of the line [start, end), tabs expanded to blanks.
   QString Slice(std::size_t start, std::size_t end, qint64 firstColumn, qint64 endColumn) const;
   // Columns [firstColumn, endColumn) of line `line`; empty past its end or for a line that does not
