@@ -1,6 +1,7 @@
 #include "app/history.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QString>
 #include <utility>
 
@@ -91,6 +92,41 @@ void THistoryList::keyPressEvent(QKeyEvent* event) {
   if (ItemIndex() != before) {
     emit Click();
   }
+}
+
+void THistoryList::mousePressEvent(QMouseEvent* event) {
+  ignoringPress_ = event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid();
+  if (ignoringPress_) {
+    // The popup comes with its own event, which a press taken here does not hold back.
+    event->accept();
+    return;
+  }
+  QListWidget::mousePressEvent(event);
+}
+
+void THistoryList::mouseMoveEvent(QMouseEvent* event) {
+  if (ignoringPress_ || (event->buttons() & Qt::RightButton) != 0) {
+    event->accept();
+    return;
+  }
+  QListWidget::mouseMoveEvent(event);
+}
+
+void THistoryList::mouseReleaseEvent(QMouseEvent* event) {
+  if (ignoringPress_) {
+    ignoringPress_ = event->buttons() != Qt::NoButton;
+    event->accept();
+    return;
+  }
+  QListWidget::mouseReleaseEvent(event);
+}
+
+void THistoryList::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
+    event->accept();
+    return;
+  }
+  QListWidget::mouseDoubleClickEvent(event);
 }
 
 }  // namespace sarvento

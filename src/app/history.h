@@ -69,6 +69,17 @@ class THistoryList : public QListWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // The highlight marks the clipboard's entry: only a left click on an entry moves it. A right click
+  // opens the popup and changes nothing; a click below the last entry changes nothing.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  // Set by a press the list ignores, until its buttons are released: its moves and release are
+  // ignored too, so that they select nothing either.
+  bool ignoringPress_ = false;
 };
 
 }  // namespace sarvento

@@ -86,5 +86,43 @@ TEST(HistoryListTest, ClicksOnlyForTheUsersSelections) {
   EXPECT_EQ(clicks.count(), 2);
 }
 
+// Only a left click on an entry selects: the highlight keeps marking the clipboard's entry, and the
+// arrow keys go on from it.
+TEST(HistoryListTest, RightClicksAndClicksBelowTheEntriesChangeNothing) {
+  struct ClickCase {
+    const char* name;
+    Qt::MouseButton button;
+    int row;  // -1: below the last entry
+  };
+  const ClickCase cases[] = {
+      {"RightOnAnEntry", Qt::RightButton, 0},
+      {"MiddleOnAnEntry", Qt::MiddleButton, 0},
+      {"LeftBelowTheEntries", Qt::LeftButton, -1},
+      {"RightBelowTheEntries", Qt::RightButton, -1},
+  };
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    THistoryList list;
+    list.resize(200, 200);
+    for (const char* text : {"a", "b", "c"}) {
+      list.addItem(new THistoryItem(text));
+    }
+    list.show();
+    list.SetItemIndex(2);
+    QSignalSpy clicks(&list, &THistoryList::Click);
+    const QRect last = list.visualItemRect(list.item(2));
+    const QPoint at = c.row < 0 ? QPoint(last.center().x(), last.bottom() + 20)
+                                : list.visualItemRect(list.item(c.row)).center();
+    ASSERT_LT(at.y(), list.viewport()->height());
+    QTest::mouseClick(list.viewport(), c.button, {}, at);
+    QTest::mouseDClick(list.viewport(), c.button, {}, at);
+    EXPECT_EQ(list.ItemIndex(), 2);
+    EXPECT_EQ(list.currentRow(), 2);
+    EXPECT_EQ(clicks.count(), 0);
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(list.ItemIndex(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace sarvento
