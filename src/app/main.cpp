@@ -76,6 +76,8 @@ TFormBases::TFormBases(std::filesystem::path settingsDirectory, std::string exec
   // Before any child exists: the platform's keeper of the taskbar hint looks for itself among the
   // window's direct children and is not made when it finds some other child there.
   SetSkipTaskbar(this);
+  // A tool window is seldom the active one; its hints must show all the same.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   CreateControls();
   CreateMenu();
   // The form is known by its variable while its start-up runs, as the history routines rely on it.
@@ -600,7 +602,9 @@ void TFormBases::ViewasText2Click() {
 }
 
 void TFormBases::UpdateHistoryToolTip() {
-  ListBox1->setToolTip(ShowFullListIteminToolTip1->isChecked() ? PlainToolTip(HistoryHint) : QString());
+  ListBox1->setToolTip(ShowFullListIteminToolTip1->isChecked()
+                           ? PlainToolTip(HistoryHint, ToolTipColumns(ListBox1))
+                           : QString());
 }
 
 void TFormBases::ShowFullListIteminToolTip1Click() {

@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QFontDialog>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QToolTip>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -90,39 +92,40 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
   box.exec();
 }
 
-QString PlainToolTip(std::string_view text) {
+QString PlainToolTip(std::string_view text, int columns) {
   if (text.empty()) {
     return {};
   }
+  columns = std::clamp(columns, 1, kToolTipColumns);
   const QString ellipsis(QChar(0x2026));
   QString html = QStringLiteral("<p style='white-space:pre'>");
   std::size_t pos = 0;
-  for (int line = 0;; ++line) {
-    if (line == kToolTipLines) {
+  for (int row = 0;; ++row) {
+    if (row == kToolTipLines) {
       html += QStringLiteral("<br>") + ellipsis;
       break;
     }
-    if (line > 0) {
+    if (row > 0) {
       html += QStringLiteral("<br>");
     }
-    const auto breakAt =
-        std::find_if(text.begin() + static_cast<std::ptrdiff_t>(pos), text.end(), IsLineBreak);
-    const std::size_t end = static_cast<std::size_t>(breakAt - text.begin());
-    // The first kToolTipColumns code points of the line.
+    // The rest of the line up to `columns` code points makes this row; a huge text costs what the
+    // tooltip shows.
     std::size_t cut = pos;
     int codePoints = 0;
-    while (cut < end) {
+    while (cut < text.size() && !IsLineBreak(text[cut])) {
       if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80) {
-        if (codePoints == kToolTipColumns) {
+        if (codePoints == columns) {
           break;
         }
         ++codePoints;
       }
       ++cut;
     }
+    const std::size_t end = cut < text.size() && !IsLineBreak(text[cut]) ? std::string_view::npos : cut;
     html += QString::fromUtf8(text.data() + pos, static_cast<qsizetype>(cut - pos)).toHtmlEscaped();
-    if (cut < end) {
-      html += ellipsis;
+    if (end == std::string_view::npos) {
+      pos = cut;  // the line goes on in the next row
+      continue;
     }
     if (end == text.size()) {
       break;
@@ -134,6 +137,18 @@ QString PlainToolTip(std::string_view text) {
   }
   html += QStringLiteral("</p>");
   return html;
+}
+
+int ToolTipColumns(const QWidget* widget) {
+  const QScreen* screen = widget != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    return kToolTipColumns;
+  }
+  // Characters as wide as the tooltip font's 'W', and room for the tooltip's frame and margins.
+  constexpr int kFrame = 24;
+  const double charWidth = std::max(1.0, QFontMetricsF(QToolTip::font()).horizontalAdvance(QLatin1Char('W')));
+  const int columns = static_cast<int>((screen->availableGeometry().width() - kFrame) / charWidth);
+  return std::clamp(columns, 1, kToolTipColumns);
 }
 
 void SetModalHook(ModalHook hook) {

@@ -30,13 +30,17 @@ std::optional<QFont> ExecuteFontDialog(QWidget* parent, const QFont& initial);
 void ShowErrorBox(QWidget* parent, const QString& message);
 
 // A tooltip that shows text as it is. Qt guesses whether a tooltip is markup, so the text is escaped
-// and wrapped in a paragraph that keeps its blanks and line breaks (LF, CR LF or CR). A tooltip is
-// laid out whole each time it shows, so the text is cut to its first kToolTipLines lines of at most
-// kToolTipColumns characters each, and an ellipsis (U+2026) marks every cut. An empty text gives an empty
-// tooltip, which Qt does not show.
+// and wrapped in a paragraph that keeps its blanks and line breaks (LF, CR LF or CR). Lines longer than
+// `columns` characters (at most kToolTipColumns) wrap, so the tooltip fits the screen. A tooltip is laid
+// out whole each time it shows, so it shows at most kToolTipLines rows, and an ellipsis (U+2026) on a
+// row of its own marks that more was left out. An empty text gives an empty tooltip, which Qt does
+// not show.
 inline constexpr int kToolTipLines = 40;
 inline constexpr int kToolTipColumns = 200;
-QString PlainToolTip(std::string_view text);
+QString PlainToolTip(std::string_view text, int columns = kToolTipColumns);
+// The characters of the tooltip font that fit across the screen that widget is on (at most
+// kToolTipColumns).
+int ToolTipColumns(const QWidget* widget);
 
 // Test hooks. While set, each replaces the real dialog: the modal hook receives the dialog (already
 // filled, not shown) and returns the result; the font hook returns the answer; the error hook receives

@@ -1,6 +1,8 @@
 // The capture and the history panel: what each clipboard content adds and shows, forced views, the
 // trim with the release of stored pictures, and the view and history commands.
 #include <QRegularExpression>
+#include <QTest>
+#include <QToolTip>
 
 #include "main_fixture.h"
 #include "platform/picture.h"
@@ -365,6 +367,27 @@ TEST_F(CaptureTest, ToolTipFollowsItsOptionAndTheHint) {
   EXPECT_EQ(Form().HistoryHint, "newer");
   Form().ShowFullListIteminToolTip1Click();
   EXPECT_TRUE(Form().ListBox1->toolTip().contains(QStringLiteral("newer")));
+}
+
+// The tool window is seldom the active one: its list's hint shows all the same when the pointer rests
+// on the list.
+TEST_F(CaptureTest, ListToolTipShowsWhileTheWindowIsInactive) {
+  StartWith("ScrollingClipboardHistory=1\nScrollingClipboardHistoryasText=0\n");
+  PutText("hint text");
+  Form().show();
+  ASSERT_TRUE(Form().ListBox1->isVisible());
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }));
+  ASSERT_FALSE(Form().isActiveWindow());
+  QToolTip::hideText();
+  // As the window system delivers it, so that it is the pointer resting there.
+  QWidget* list = Form().ListBox1->viewport();
+  QTest::mouseMove(Form().windowHandle(), list->mapTo(&Form(), QPoint(5, 5)));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("hint text")));
+  QToolTip::hideText();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
+#include <QWidget>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -209,26 +211,51 @@ INSTANTIATE_TEST_SUITE_P(
         TipCase{"AtTheLimits", Lines(kToolTipLines, kToolTipColumns),
                 ExpectedLines(kToolTipLines, kToolTipColumns, false, false)},
         TipCase{"TooManyLines", Lines(kToolTipLines + 5, 3), ExpectedLines(kToolTipLines, 3, true, false)},
-        TipCase{"TooLongLines", Lines(2, kToolTipColumns + 1),
-                ExpectedLines(2, kToolTipColumns, false, true)}),
+        TipCase{"LongLinesWrap", Lines(2, kToolTipColumns + 1),
+                QString(kToolTipColumns, QLatin1Char('a')) + QStringLiteral("\na\n") +
+                    QString(kToolTipColumns, QLatin1Char('b')) + QStringLiteral("\nb")}),
     [](const ::testing::TestParamInfo<TipCase>& info) { return std::string(info.param.name); });
 
 TEST(PlainToolTipTest, EmptyTextGivesNoTooltip) {
   EXPECT_TRUE(PlainToolTip("").isEmpty());
 }
 
-TEST(PlainToolTipTest, CutsByCodePointsNotBytes) {
+TEST(PlainToolTipTest, WrapsByCodePointsNotBytes) {
   std::string text;
   for (int i = 0; i < kToolTipColumns + 10; ++i) {
     text += "\xE6\x97\xA5";
   }
   const QString shown = Shown(PlainToolTip(text));
-  EXPECT_EQ(shown, QString(kToolTipColumns, QChar(0x65E5)) + QChar(0x2026));
+  EXPECT_EQ(shown, QString(kToolTipColumns, QChar(0x65E5)) + QLatin1Char('\n') + QString(10, QChar(0x65E5)));
+}
+
+TEST(PlainToolTipTest, WrapsAtTheColumnsGivenAndCountsWrappedRowsTowardsTheLimit) {
+  EXPECT_EQ(Shown(PlainToolTip(std::string(25, 'x') + "\nyy", 10)),
+            QStringLiteral("xxxxxxxxxx\nxxxxxxxxxx\nxxxxx\nyy"));
+  const QStringList rows = Shown(PlainToolTip(std::string(16 << 20, 'x'), 10)).split(QLatin1Char('\n'));
+  ASSERT_EQ(rows.size(), kToolTipLines + 1);
+  EXPECT_EQ(rows.first(), QString(10, QLatin1Char('x')));
+  EXPECT_EQ(rows.last(), QString(QChar(0x2026)));
 }
 
 TEST(PlainToolTipTest, HugeTextGivesASmallTooltip) {
   const std::string text(16 << 20, 'x');
-  EXPECT_LT(PlainToolTip(text).size(), 1000);
+  EXPECT_LT(PlainToolTip(text).size(), kToolTipLines * (kToolTipColumns + 10));
+}
+
+// The widest hint the list can show, laid out in the tooltip's font, fits across the screen.
+TEST(PlainToolTipTest, ScreenColumnsKeepTheWidestRowOnScreen) {
+  QWidget widget;
+  const QScreen* screen = widget.screen();
+  ASSERT_NE(screen, nullptr);
+  for (char c : {'W', 'M', 'm', '@'}) {
+    SCOPED_TRACE(c);
+    QTextDocument document;
+    document.setDefaultFont(QToolTip::font());
+    document.setHtml(PlainToolTip(std::string(1000, c), ToolTipColumns(&widget)));
+    EXPECT_LE(document.idealWidth(), screen->availableGeometry().width());
+    EXPECT_GT(document.toPlainText().indexOf(QLatin1Char('\n')), 8);
+  }
 }
 
 }  // namespace
