@@ -368,6 +368,15 @@ void TMemo::CopyToClipboard() const {
   if (d_->anchor == d_->cursor) {
     return;
   }
+  // A selection within one added text goes to the clipboard straight from its bytes: a copy of a
+  // huge capture makes no copy of its own on the way.
+  const auto [from, to] = std::minmax(d_->anchor, d_->cursor);
+  const auto [firstPiece, firstByte] = d_->ByteOf(from);
+  const auto [lastPiece, lastByte] = d_->ByteOf(to);
+  if (firstPiece == lastPiece && firstPiece < d_->indexedPieces) {
+    Clipboard().SetAsText(d_->pieces[firstPiece].text.View().substr(firstByte, lastByte - firstByte));
+    return;
+  }
   Clipboard().SetAsText(SelectedText());
 }
 

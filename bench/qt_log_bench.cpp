@@ -1,0 +1,134 @@
+// The history log with a 100 MiB log, in-process on the offscreen platform: scrolling repaints (by
+// logical lines through the scroll bar, and by wrapped rows through Page Down in one 100 MiB line),
+// a line added while the view follows the end, and Ctrl+A with the copy key.
+//
+// Baselines: the same repaint with a 1 KiB log shows whether the size of the log costs anything; the
+// copy is against a memcpy of the 100 MiB, the least that handing the bytes on can cost.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/memo.h"
+#include "qt_bench_app.h"
+
+namespace {
+
+using namespace sarvento;
+using namespace sarvento::bench;
+
+constexpr std::size_t kBig = std::size_t{100} << 20;
+constexpr std::size_t kSmall = 1024;
+
+// A shown 800 x 600 log holding `text`.
+std::unique_ptr<TMemo> MakeLog(std::string text) {
+  auto memo = std::make_unique<TMemo>();
+  memo->resize(800, 600);
+  memo->show();
+  memo->Add(TSharedText(std::move(text)));
+  QCoreApplication::processEvents();
+  return memo;
+}
+
+void Key(TMemo& memo, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QCoreApplication::sendEvent(&memo, &press);
+}
+
+// Painted into an image: the offscreen platform's windows are never exposed.
+void Render(TMemo& memo, QImage& target) {
+  memo.viewport()->render(&target);
+}
+
+void BM_LogScrollRepaint(benchmark::State& state) {
+  auto memo = MakeLog(LogText(static_cast<std::size_t>(state.range(0)), 3));
+  QScrollBar* bar = memo->verticalScrollBar();
+  QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  std::uint32_t position = 12345;
+  for (auto _ : state) {
+    position = position * 1103515245u + 12345u;
+    bar->setValue(bar->maximum() > 0 ? static_cast<int>(position % static_cast<std::uint32_t>(bar->maximum()))
+                                     : 0);
+    Render(*memo, target);
+  }
+  state.counters["lines"] = static_cast<double>(memo->LineCount());
+}
+
+// One line of 100 MiB wraps into about a million rows; each iteration goes a page further down it.
+void BM_LogPageDownInOneLongLine(benchmark::State& state) {
+  auto memo = MakeLog(std::string(kBig, 'x'));
+  Key(*memo, Qt::Key_Home, Qt::ControlModifier);
+  QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    Key(*memo, Qt::Key_PageDown);
+    Render(*memo, target);
+  }
+}
+
+// A short line added to a 100 MiB log whose view follows the end.
+void BM_LogAddAtTheEnd(benchmark::State& state) {
+  auto memo = MakeLog(LogText(kBig, 4));
+  QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    memo->Add("one more line of the log");
+    Render(*memo, target);
+  }
+}
+
+void BM_LogSelectAllAndCopy(benchmark::State& state) {
+  auto memo = MakeLog(LogText(kBig, 5));
+  for (auto _ : state) {
+    Key(*memo, Qt::Key_A, Qt::ControlModifier);
+    Key(*memo, Qt::Key_C, Qt::ControlModifier);
+  }
+  if (Clipboard().AsText().size() != kBig) {
+    state.SkipWithError("the copy did not put the whole log on the clipboard");
+  }
+  Clipboard().SetAsText("");
+}
+
+// The selected bytes alone, without the clipboard: what the copy costs the log itself.
+void BM_LogSelectedTextOfAll(benchmark::State& state) {
+  auto memo = MakeLog(LogText(kBig, 6));
+  memo->SelectAll();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(memo->SelectedText().size());
+  }
+}
+
+void BM_Memcpy100MiB(benchmark::State& state) {
+  const std::string text = LogText(kBig, 1);
+  std::vector<char> copy(text.size(), 1);
+  for (auto _ : state) {
+    std::memcpy(copy.data(), text.data(), text.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_LogScrollRepaint)->Arg(kSmall)->Arg(kBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogPageDownInOneLongLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogAddAtTheEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy100MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogSelectedTextOfAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogSelectAllAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  auto app = MakeApplication(argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
