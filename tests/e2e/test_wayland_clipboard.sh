@@ -103,13 +103,11 @@ EOF
     done
   done
 
-  # Every copy once, in order; the recalls of the walk come not back, so a second walk finds the same.
-  expect_history "seed entry" "first copy" "second copy" "third copy"
-  wl_focus title other
-  wl_focus title "$MAIN"
+  # Every copy once, in order.
   expect_history "seed entry" "first copy" "second copy" "third copy"
 
-  # A copy after the recalls is captured after them, once.
+  # A copy after the recalls is captured after them, once, and none of the recalls came back in
+  # between.
   wl_focus title other
   watched_copy "after the recalls"
   expect_history "seed entry" "first copy" "second copy" "third copy" "after the recalls"

@@ -21,6 +21,7 @@
 #include "platform/clipboard.h"
 #include "platform/clipboard_backends.h"
 #include "platform/picture.h"
+#include "platform/trace.h"
 #include "platform/wayland/clipboard_wayland.h"
 
 #if defined(SARVENTO_WAYLAND)
@@ -133,6 +134,7 @@ class WaylandClipboard final : public TSnapshotClipboard {
       }
       return;
     }
+    SARVENTO_TRACE_EVENT("selection-offered", static_cast<std::int64_t>(id));
     builder_.emplace(types);
     ReadNext();
   }
@@ -160,6 +162,7 @@ class WaylandClipboard final : public TSnapshotClipboard {
     if (!builder_.has_value() || id != handled_) {
       return;
     }
+    SARVENTO_TRACE_EVENT("selection-read", bytes.size());
     builder_->Take(bytes);
     ReadNext();
   }
