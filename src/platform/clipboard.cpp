@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -364,9 +365,23 @@ TClipboard& Clipboard() {
     if (qGuiApp == nullptr) {
       throw std::logic_error("The clipboard needs a QGuiApplication");
     }
-    instance = NewX11Clipboard(QGuiApplication::clipboard(), qGuiApp);
+    // Data-control wherever the compositor offers it, also under Xwayland: the compositors that offer
+    // it hand the clipboard to X11 programs only while one of them has the focus.
+    instance = NewWaylandClipboard(qGuiApp);
+    if (instance.isNull()) {
+      instance = NewX11Clipboard(QGuiApplication::clipboard(), qGuiApp);
+    }
     if (instance.isNull()) {
       instance = NewQtClipboard(QGuiApplication::clipboard(), qGuiApp);
+      // A Wayland program learns of the clipboard only while it has the keyboard focus.
+      static bool warned = false;
+      if (QGuiApplication::platformName() == QLatin1String("wayland") && !warned) {
+        warned = true;
+        std::fputs(
+            "Sarvento: this Wayland desktop offers no background clipboard access (no data-control "
+            "protocol, no X11): copies are seen only while the Sarvento window is active.\n",
+            stderr);
+      }
     }
   }
   return *instance;

@@ -4,7 +4,8 @@
 // announces a change only once its content is in hand, read without blocking the window: the capture,
 // the refresh and the recall after it all see the one snapshot of that change, and a change that a
 // newer one supersedes before it was read is dropped. On X11 the backend reads over a connection of
-// its own (x11/clipboard_x11.h); elsewhere QClipboard stands behind it (clipboard_qt.cpp).
+// its own (x11/clipboard_x11.cpp), on Wayland through data-control (wayland/clipboard_wayland.cpp);
+// elsewhere QClipboard stands behind it (clipboard_qt.cpp).
 #pragma once
 
 #include <QByteArray>
@@ -146,6 +147,8 @@ class TSnapshotClipboard : public TClipboard {
   // Makes snapshot the current content without announcing a change: what the clipboard held already
   // when the program started.
   void Install(TClipboardSnapshot snapshot);
+  // The current change's content.
+  const TClipboardSnapshot& Snapshot() const { return snapshot_; }
   // Puts the program's own content onto the system clipboard, data handed over; the backend announces
   // exactly one change for it, with written as its snapshot.
   virtual void Write(QMimeData* data, TClipboardSnapshot written) = 0;

@@ -1,6 +1,7 @@
-// The clipboard on QClipboard: where the program does not run on X11 (the offscreen platform of the
-// tests; Wayland until a data-control backend stands in). Qt reports each change; its content is read
-// through Qt then, once, and that snapshot answers every read until the next change.
+// The clipboard on QClipboard: where neither data-control nor X11 serves (the offscreen platform of
+// the tests; a Wayland desktop without data-control or Xwayland, where Qt sees changes only while the
+// window has the focus). Qt reports each change; its content is read through Qt then, once, and that
+// snapshot answers every read until the next change.
 #include <QClipboard>
 #include <QMimeData>
 #include <optional>

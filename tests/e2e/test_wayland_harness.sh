@@ -41,8 +41,8 @@ run_case() {
   fi
   local offers
   offers=$(wl_probe_count '^offer ')
-  local round i
-  for round in 1 2; do
+  local i
+  for _ in 1 2; do
     for ((i = 0; i < ${#windows[@]}; i += 2)); do
       wl_focus "${windows[i]}" "${windows[i + 1]}"
     done

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared helpers of the Wayland end-to-end tests: a private headless sway 1.7 (with Xwayland on or
 # off) and its clients, run as an unprivileged user when the tests run as root (sway refuses root;
 # CI runs as root), directly otherwise. Everything started is ended, by pid, when the script exits.
@@ -25,6 +26,7 @@ _wl_tree() {
   local pid=$1 child
   [[ -d "/proc/$pid" ]] || return 0
   printf '%s\n' "$pid"
+  # shellcheck disable=SC2013  # pids, one a word
   for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
     _wl_tree "$child"
   done
@@ -129,6 +131,16 @@ _wl_sway_ready() {
   kill -0 "$WL_SWAY_PID" 2>/dev/null || e2e_fail "sway did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
   [[ -s "$E2E_TMP/out/sway.env" ]]
 }
+
+# wl_hold_keyboard: a virtual keyboard (wtype) that stays for the whole session. Headless sway has no
+# keyboard of its own: without one that stays, each short wtype would add the seat's keyboard and take
+# it away again before a client has set its own up, and the keys would reach nobody.
+wl_hold_keyboard() {
+  e2e_require wtype
+  wl_spawn "$E2E_TMP/clients.log" wtype -s 86400000
+}
+# wl_key KEY: presses and releases KEY (an XKB key name: Home, Down...) in the focused window.
+wl_key() { wl_run wtype -k "$1"; }
 
 # wl_give FILE...: hands files written here to the session's user.
 wl_give() {

@@ -567,6 +567,83 @@ bool DataControl::WaitForReady(std::chrono::milliseconds timeout) {
   return ready_;
 }
 
+bool DataControl::WaitForRoundtrip(std::chrono::milliseconds timeout) {
+  if (!IsConnected()) {
+    return false;
+  }
+  bool answered = false;
+  static const wl_callback_listener kListener = {
+      [](void* data, wl_callback* callback, std::uint32_t) {
+        *static_cast<bool*>(data) = true;
+        wl_callback_destroy(callback);
+      },
+  };
+  wl_callback* callback = wl_display_sync(d_->display);
+  wl_callback_add_listener(callback, &kListener, &answered);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (IsConnected() && !answered) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      break;
+    }
+    pollfd watched{wl_display_get_fd(d_->display), POLLIN, 0};
+    d_->Flush();
+    if (poll(&watched, 1, static_cast<int>(left.count())) > 0) {
+      d_->Dispatch();
+    }
+  }
+  if (!answered) {
+    // An answer that comes later is dropped with the destroyed callback.
+    wl_callback_destroy(callback);
+  }
+  return answered;
+}
+
+QByteArray DataControl::ReadNow(quint64 selectionId, const QString& mimeType,
+                                std::chrono::milliseconds timeout) {
+  if (!IsConnected() || selectionId != selectionId_ || d_->selection == nullptr ||
+      !SelectionMimeTypes().contains(mimeType)) {
+    return {};
+  }
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == -1) {
+    return {};
+  }
+  WidenPipe(fds[0]);
+  wl_proxy_marshal_flags(d_->selection->proxy, kOfferReceive, nullptr,
+                         wl_proxy_get_version(d_->selection->proxy), 0, mimeType.toUtf8().constData(),
+                         fds[1]);
+  ::close(fds[1]);
+  d_->Flush();
+  QByteArray bytes;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    char buffer[65536];
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    if (got > 0) {
+      bytes.append(buffer, got);
+      continue;
+    }
+    if (got == 0) {
+      break;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || left.count() <= 0) {
+      bytes.clear();
+      break;
+    }
+    pollfd watched{fds[0], POLLIN, 0};
+    (void)poll(&watched, 1, static_cast<int>(left.count()));
+  }
+  ::close(fds[0]);
+  return bytes;
+}
+
 QStringList DataControl::SelectionMimeTypes() const {
   if (d_->selection == nullptr) {
     return {};

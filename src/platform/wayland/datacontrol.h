@@ -45,6 +45,13 @@ class DataControl : public QObject {
   DataControlProtocol Protocol() const { return protocol_; }
   // For start-up, before the event loop runs: waits at most `timeout` for Ready. Returns IsReady().
   bool WaitForReady(std::chrono::milliseconds timeout);
+  // For start-up: waits at most `timeout` until the compositor has answered every request made so far
+  // (the device's first selection event among them). Returns whether it answered in time.
+  bool WaitForRoundtrip(std::chrono::milliseconds timeout);
+  // For start-up: reads the current selection as `mimeType` within `timeout`, blocking; empty when it
+  // gives nothing, fails or does not finish in time. Only for another client's selection: this
+  // client's own could not be served while it waits.
+  QByteArray ReadNow(quint64 selectionId, const QString& mimeType, std::chrono::milliseconds timeout);
 
   // The current selection: its id (a new one for every selection event, 0 before the first), the
   // MIME types it offers (empty: the clipboard is empty), and whether this client set it.

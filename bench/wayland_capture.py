@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Figure 9 of docs/performance.md: a large text copied with wl-copy in a Wayland session, captured by
+the program through data-control and painted. bench/wayland_capture.sh sets up the private sway and
+runs this script in it; run it through that script.
+
+The time runs from the selection's announcement, as the program's data-control client receives it
+(trace event selection-offered), to the program's paint of the label with the captured text
+(label-paint), both from the trace (SARVENTO_TRACE); the time from wl-copy's start (which includes
+wl-copy's own start and its copy of the text into its temporary file) is printed beside it. The
+baseline is wl-paste reading the same selection, timed in the same run, from its start to its end.
+Stalls are the longest gaps of a 10 ms timer in the program from the announcement to half a second
+after the paint, less the program's own copy of the text (read-start to read-end).
+"""
+
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import time
+
+from capture import MIB, EventFile, figure, longest_gap, make_text, now_ns, size_name, start_traced, stop, \
+    text_block, transfer_in_program, write_settings
+
+
+def wl_paste_ms(reps=3):
+    times = []
+    for _ in range(reps):
+        t0 = now_ns()
+        subprocess.run(["wl-paste", "--no-newline"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
+        times.append((now_ns() - t0) / 1e6)
+    return statistics.median(times)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--config", required=True)
+    parser.add_argument("--tmp", required=True)
+    parser.add_argument("--size", type=int, default=10 * MIB)
+    parser.add_argument("--reps", type=int, default=3)
+    parser.add_argument("--verbose", action="store_true", help="print each capture's trace, in ms from wl-copy's start (a tick gap: its length)")
+    args = parser.parse_args()
+
+    write_settings(args.config)
+    trace_path = os.path.join(args.tmp, "wayland.trace")
+    _, proc = start_traced([args.program], trace_path, ticks=True)
+    trace = EventFile(trace_path)
+    alive = lambda: proc.poll() is None  # noqa: E731
+    trace.wait(0, lambda e: e[1] == "first-paint", 60, "the program's window", alive)
+    block = text_block(random.Random(8), MIB)
+    owners = []
+    measured, from_start, baseline, in_program, stalls = [], [], [], [], []
+    try:
+        for rep in range(args.reps):
+            path = os.path.join(args.tmp, "text.txt")
+            make_text(path, args.size, 100 + rep, block)
+            mark = trace.mark()
+            t0 = now_ns()
+            with open(path, "rb") as text:
+                owners.append(subprocess.Popen(["wl-copy", "--foreground"], stdin=text, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL))
+            i_end, _ = trace.wait(mark, lambda e: e[1] == "capture-end", 120, "the capture", alive)
+            _, (t_paint, _, _) = trace.wait(i_end, lambda e: e[1] == "label-paint" and e[2] == args.size, 120,
+                                            "the paint of the captured text", alive)
+            events = trace.events[mark:]
+            t_offer = [e[0] for e in events if e[1] == "selection-offered"][-1]
+            measured.append((t_paint - t_offer) / 1e6)
+            from_start.append((t_paint - t0) / 1e6)
+            if args.verbose:
+                print("  " + ", ".join(f"{e[1]} {(e[0] - t0) / 1e6:.1f}" + (f" ({e[2] / 1e6:.0f})" if e[1] == "tick-gap" else "")
+                                       for e in events))
+            transfer = transfer_in_program(events, "read-start", "read-end")
+            in_program.append(transfer)
+            baseline.append(wl_paste_ms())
+            time.sleep(0.5)
+            trace.poll()
+            stalls.append(max(0.0, longest_gap(trace.events, t_offer, t_paint + 500_000_000) - transfer))
+    finally:
+        stop(proc)
+        for owner in owners:
+            if owner.poll() is None:
+                owner.kill()
+                owner.wait()
+    m, b = statistics.median(measured), statistics.median(baseline)
+    print(f"Wayland text {size_name(args.size)}: announcement to screen {sorted(round(x, 1) for x in measured)} ms, "
+          f"wl-copy's start to screen {sorted(round(x, 1) for x in from_start)} ms, "
+          f"wl-paste {sorted(round(x, 1) for x in baseline)} ms, "
+          f"the program's own read {sorted(round(x, 1) for x in in_program)} ms, "
+          f"stalls {sorted(round(x, 1) for x in stalls)} ms")
+    figure("9", f"Wayland text {size_name(args.size)}: announced selection to painted label (median of {args.reps})",
+           f"{m:.1f} ms", f"wl-paste {b:.1f} ms", f"{m / b:.2f} x", "<= 2 x wl-paste + 20 ms", m <= 2 * b + 20)
+    figure("9", "Wayland: longest event-loop stall outside the read (10 ms timer)", f"{max(stalls):.1f} ms", "-",
+           "-", "<= 100 ms", max(stalls) <= 100)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,101 @@
+// What the Wayland clipboard offers for the program's own writes, and when two selections hold the same
+// content (the compositor's repeated announcement of one selection adds no change).
+#include "platform/wayland/clipboard_wayland.h"
+
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <utility>
+#include <vector>
+
+#include "platform/picture.h"
+
+namespace sarvento {
+namespace {
+
+using Offer = QList<QPair<QString, QByteArray>>;
+
+Offer TextOffer(const QByteArray& utf8, const QByteArray& latin1) {
+  return {{"text/plain;charset=utf-8", utf8},
+          {"text/plain", utf8},
+          {"UTF8_STRING", utf8},
+          {"TEXT", utf8},
+          {"STRING", latin1}};
+}
+
+TEST(WaylandClipboardTest, OwnWritesOfferTheTextTypesAndThePictureTypes) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<QString, QByteArray>> written;
+    Offer expected;
+  };
+  const QByteArray png("\x89PNG\r\n\x1a\nbytes", 15);
+  const QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  const std::vector<Case> cases = {
+      {"ASCII text: the same bytes under every type",
+       {{"text/plain", "0x1F ff"}, {"text/plain;charset=utf-8", "0x1F ff"}},
+       TextOffer("0x1F ff", "0x1F ff")},
+      {"Latin-1 letters: STRING carries them as Latin-1",
+       {{"text/plain",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e"},
+        {"text/plain;charset=utf-8",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e"}},
+       TextOffer("Gr\xc3\xbc\xc3\x9f"
+                 "e",
+                 "Gr\xfc\xdf"
+                 "e")},
+      {"a picture as PNG: Qt's in-process image is left out",
+       {{"image/png", png}, {kQtImageMimeType, "not bytes"}},
+       {{"image/png", png}}},
+      {"a vector picture as SVG", {{"image/svg+xml", svg}}, {{"image/svg+xml", svg}}},
+      {"nothing: an empty selection", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QMimeData data;
+    for (const auto& [type, bytes] : c.written) {
+      data.setData(type, bytes);
+    }
+    EXPECT_EQ(DataControlOffer(data), c.expected);
+  }
+}
+
+TEST(WaylandClipboardTest, SameContentComparesEveryPartOfTheSnapshot) {
+  TClipboardSnapshot text;
+  text.formats = QStringList{"text/plain;charset=utf-8", "text/plain"};
+  text.text = "copied";
+  TClipboardSnapshot otherText = text;
+  otherText.text = "copied!";
+  TClipboardSnapshot fewerTypes = text;
+  fewerTypes.formats.removeLast();
+  TClipboardSnapshot secret = text;
+  secret.secret = true;
+  secret.data.insert("x-kde-passwordManagerHint", "secret");
+  TClipboardSnapshot picture;
+  picture.formats = QStringList{"image/png"};
+  picture.data.insert("image/png", "one");
+  TClipboardSnapshot otherPicture = picture;
+  otherPicture.data["image/png"] = "two";
+
+  EXPECT_TRUE(SameContent(text, TClipboardSnapshot(text)));
+  EXPECT_TRUE(SameContent({}, {}));
+  EXPECT_TRUE(SameContent(picture, TClipboardSnapshot(picture)));
+  const std::vector<std::pair<const char*, TClipboardSnapshot>> different = {
+      {"another text", otherText},
+      {"fewer types", fewerTypes},
+      {"marked secret", secret},
+      {"a picture", picture},
+      {"empty", {}},
+  };
+  for (const auto& [what, snapshot] : different) {
+    SCOPED_TRACE(what);
+    EXPECT_FALSE(SameContent(text, snapshot));
+    EXPECT_FALSE(SameContent(snapshot, text));
+  }
+  EXPECT_FALSE(SameContent(picture, otherPicture));
+}
+
+}  // namespace
+}  // namespace sarvento
