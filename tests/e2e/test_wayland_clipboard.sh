@@ -79,12 +79,13 @@ EOF
   wl_focus title "$MAIN"
   press Tab
 
-  # Copies while a native window has the focus; the program has none.
+  # Copies while a native window has the focus; the program has none. The same text copied twice
+  # is two copies.
   wl_spawn "$E2E_TMP/clients.log" weston-eventdemo --title=other
   wl_wait_window name other
   wl_focus title other
   local word
-  for word in "first copy" "second copy" "third copy"; do
+  for word in "first copy" "second copy" "second copy" "third copy"; do
     watched_copy "$word"
   done
 
@@ -104,13 +105,13 @@ EOF
   done
 
   # Every copy once, in order.
-  expect_history "seed entry" "first copy" "second copy" "third copy"
+  expect_history "seed entry" "first copy" "second copy" "second copy" "third copy"
 
   # A copy after the recalls is captured after them, once, and none of the recalls came back in
   # between.
   wl_focus title other
   watched_copy "after the recalls"
-  expect_history "seed entry" "first copy" "second copy" "third copy" "after the recalls"
+  expect_history "seed entry" "first copy" "second copy" "second copy" "third copy" "after the recalls"
 
   ! grep -q 'no background clipboard access' "$E2E_TMP/program.log" ||
     e2e_fail "the program said it has no background clipboard access: $(cat "$E2E_TMP/program.log")"

@@ -62,40 +62,5 @@ TEST(WaylandClipboardTest, OwnWritesOfferTheTextTypesAndThePictureTypes) {
   }
 }
 
-TEST(WaylandClipboardTest, SameContentComparesEveryPartOfTheSnapshot) {
-  TClipboardSnapshot text;
-  text.formats = QStringList{"text/plain;charset=utf-8", "text/plain"};
-  text.text = "copied";
-  TClipboardSnapshot otherText = text;
-  otherText.text = "copied!";
-  TClipboardSnapshot fewerTypes = text;
-  fewerTypes.formats.removeLast();
-  TClipboardSnapshot secret = text;
-  secret.secret = true;
-  secret.data.insert("x-kde-passwordManagerHint", "secret");
-  TClipboardSnapshot picture;
-  picture.formats = QStringList{"image/png"};
-  picture.data.insert("image/png", "one");
-  TClipboardSnapshot otherPicture = picture;
-  otherPicture.data["image/png"] = "two";
-
-  EXPECT_TRUE(SameContent(text, TClipboardSnapshot(text)));
-  EXPECT_TRUE(SameContent({}, {}));
-  EXPECT_TRUE(SameContent(picture, TClipboardSnapshot(picture)));
-  const std::vector<std::pair<const char*, TClipboardSnapshot>> different = {
-      {"another text", otherText},
-      {"fewer types", fewerTypes},
-      {"marked secret", secret},
-      {"a picture", picture},
-      {"empty", {}},
-  };
-  for (const auto& [what, snapshot] : different) {
-    SCOPED_TRACE(what);
-    EXPECT_FALSE(SameContent(text, snapshot));
-    EXPECT_FALSE(SameContent(snapshot, text));
-  }
-  EXPECT_FALSE(SameContent(picture, otherPicture));
-}
-
 }  // namespace
 }  // namespace sarvento

@@ -59,11 +59,6 @@ QList<QPair<QString, QByteArray>> DataControlOffer(const QMimeData& data) {
   return offer;
 }
 
-bool SameContent(const TClipboardSnapshot& a, const TClipboardSnapshot& b) {
-  return a.formats == b.formats && a.text == b.text && a.data == b.data && a.secret == b.secret &&
-         a.image == b.image;
-}
-
 #if defined(SARVENTO_WAYLAND)
 
 namespace {
@@ -94,7 +89,9 @@ class WaylandClipboard final : public TSnapshotClipboard {
     });
 
     // What the clipboard holds already is no change of its own: it is installed, not announced. The
-    // start-up capture that follows reads it, so it is read here, within the owner's time.
+    // start-up capture that follows reads it, so it is read here, within the owner's time. The
+    // selection events that the waits below dispatch are that content, not changes.
+    starting_ = true;
     control_->WaitForRoundtrip(kConnectTimeout);
     const quint64 id = control_->SelectionId();
     if (id != 0 && !control_->SelectionIsOurs()) {
@@ -110,7 +107,12 @@ class WaylandClipboard final : public TSnapshotClipboard {
       }
       Install(builder.Finish());
     }
-    handled_ = control_->SelectionId();
+    starting_ = false;
+    handled_ = id;
+    if (control_->SelectionId() != id) {
+      // A copy made while the start-up read was under way.
+      OnSelection(control_->SelectionId(), control_->SelectionMimeTypes(), control_->SelectionIsOurs());
+    }
   }
 
  protected:
@@ -123,13 +125,16 @@ class WaylandClipboard final : public TSnapshotClipboard {
 
  private:
   void OnSelection(quint64 id, const QStringList& types, bool ours) {
+    if (starting_) {
+      return;
+    }
     builder_.reset();  // a newer selection drops the one being read
     handled_ = id;
     if (ours) {
       return;  // announced when it was written, with exactly what was written
     }
     if (types.isEmpty()) {
-      if (!SameContent({}, Snapshot())) {
+      if (!Snapshot().formats.isEmpty()) {
         Announce({});  // the owner went away, and its content with it
       }
       return;
@@ -143,11 +148,10 @@ class WaylandClipboard final : public TSnapshotClipboard {
     while (builder_.has_value()) {
       const std::optional<QString> type = builder_->Next();
       if (!type) {
+        // Every selection event is a new selection: the compositor does not repeat one on a focus
+        // change, so a second copy of the same text is a change of its own, as on X11.
         TClipboardSnapshot snapshot = builder_->Finish();
         builder_.reset();
-        if (SameContent(snapshot, Snapshot())) {
-          return;  // the same selection announced again
-        }
         Announce(std::move(snapshot));
         return;
       }
@@ -169,7 +173,8 @@ class WaylandClipboard final : public TSnapshotClipboard {
 
   std::unique_ptr<wayland::DataControl> control_;
   std::optional<TSnapshotBuilder> builder_;
-  quint64 handled_ = 0;  // the selection being read or last read
+  quint64 handled_ = 0;    // the selection being read or last read
+  bool starting_ = false;  // the constructor reads the content the clipboard already holds
 };
 
 }  // namespace

@@ -17,8 +17,4 @@ namespace sarvento {
 // other type as data gives it, Qt's in-process image left out (its encoded types stand for it).
 QList<QPair<QString, QByteArray>> DataControlOffer(const QMimeData& data);
 
-// Whether two snapshots hold the same content: a selection announced again is told from a new copy
-// by nothing else on data-control.
-bool SameContent(const TClipboardSnapshot& a, const TClipboardSnapshot& b);
-
 }  // namespace sarvento
