@@ -458,8 +458,15 @@ void TFormBases::CheckAutoselectView() {
                                  ? "[" + DateTimeToStr(QDateTime::currentDateTime()) + "] "
                                  : std::string();
   TClipboard& clipboard = Clipboard();
+  // A password manager's copy is neither logged nor listed; the label shows its mask.
+  const bool secret = clipboard.IsSecret();
+  if (secret) {
+    Label1->show();
+    Image1->hide();
+    FormActivate();
+  }
 
-  if (clipboard.HasFormat(CF_TEXT)) {
+  if (!secret && clipboard.HasFormat(CF_TEXT)) {
     // Read once, and the entry text made once: the label, the log, the list entry, the hint and the
     // refresh that follows all share it, so a large text costs one transfer and one copy at most.
     SARVENTO_TRACE_EVENT("read-start");
@@ -473,9 +480,9 @@ void TFormBases::CheckAutoselectView() {
   }
 
   const char* marker = nullptr;
-  if (clipboard.HasFormat(CF_BITMAP)) {
+  if (!secret && clipboard.HasFormat(CF_BITMAP)) {
     marker = "(bitmap)";
-  } else if (clipboard.HasFormat(CF_METAFILEPICT)) {
+  } else if (!secret && clipboard.HasFormat(CF_METAFILEPICT)) {
     marker = "(metafile)";
   }
   if (marker != nullptr) {
