@@ -187,7 +187,10 @@ void TFormBases::Bind(QAction* action, void (TFormBases::*handler)()) {
 
 void TFormBases::FormCreate() {
   if (handle_ == 0) {
-    connect(&Clipboard(), &TClipboard::Changed, this, [] { SARVENTO_TRACE_EVENT("clipboard-changed"); });
+    connect(&Clipboard(), &TClipboard::Changed, this, [this] {
+      SARVENTO_TRACE_EVENT("clipboard-changed");
+      ContentInHand();
+    });
     handle_ = RegisterWindow(this);
   }
   try {
@@ -285,6 +288,11 @@ void TFormBases::FormShow() {
 }
 
 void TFormBases::FormActivate() {
+  // Without live updates nothing else shows a change whose content is still being read when the label
+  // is refreshed: the refresh is made again once it is in hand.
+  if (!UpdateWhenClipboardChanges1->isChecked() && Clipboard().ReadInProgress()) {
+    refreshAwaitsContent_ = true;
+  }
   // The label shows the clipboard text, plain or with its numbers converted, for the options and bases
   // set now; a result already made for them is shown again rather than made anew.
   refresh_->Refresh({BaseConversion1->isChecked(), ConvertEntireSelection1->isChecked(), BaseFrom, BaseTo});
@@ -329,6 +337,12 @@ void TFormBases::BaseConversion1Click() {
 void TFormBases::ConvertEntireSelection1Click() {
   ConvertEntireSelection1->setChecked(!ConvertEntireSelection1->isChecked());
   FormActivate();
+}
+
+void TFormBases::ContentInHand() {
+  if (std::exchange(refreshAwaitsContent_, false) && !UpdateWhenClipboardChanges1->isChecked()) {
+    FormActivate();
+  }
 }
 
 void TFormBases::PopupMenu1Popup() {
