@@ -85,37 +85,37 @@ TEST_F(DisplayRefreshTest, ToggledBackOptionReusesTheResultUntilTheClipboardChan
 }
 
 TEST_F(DisplayRefreshTest, ANotificationAloneCountsAsAClipboardChange) {
-  CountingMimeData* data = Offer("ff");
+  Offer("ff");
   refresh_.Refresh(kPlain);
-  const int reads = data->retrievals;
+  const char* shown = Caption().data();
   refresh_.Refresh(kPlain);
-  EXPECT_EQ(data->retrievals, reads) << "read again with unchanged inputs";
-  // A change that the clipboard object did not notice: the text is read anew.
+  EXPECT_EQ(Caption().data(), shown) << "taken again with unchanged inputs";
+  // A change that the clipboard object did not notice: the text is taken anew from the clipboard (the
+  // text shown before stays alive as the previous result, so the new copy lies elsewhere).
   refresh_.ClipboardNotified();
   refresh_.Refresh(kPlain);
-  EXPECT_GT(data->retrievals, reads);
+  EXPECT_NE(Caption().data(), shown);
   EXPECT_EQ(Caption(), "ff");
 }
 
 TEST_F(DisplayRefreshTest, CapturedTextIsHandedToTheNextRefreshOfTheSameChangeOnly) {
+  // The captured text differs from the clipboard's here, so the result tells which one was converted.
   const struct {
     const char* name;
     std::function<void(TDisplayRefresh&)> meanwhile;
-    bool readsClipboard;
+    const char* shown;
   } cases[] = {
-      {"NextRefresh", [](TDisplayRefresh&) {}, false},
-      {"AfterTheCaptureEnded", [](TDisplayRefresh& r) { r.CaptureEnded(); }, true},
+      {"NextRefresh", [](TDisplayRefresh&) {}, "26"},
+      {"AfterTheCaptureEnded", [](TDisplayRefresh& r) { r.CaptureEnded(); }, "255"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CountingMimeData* data = Offer("ff");
-    refresh_.Captured(TSharedText(std::string("[now] ff")), 6);
-    EXPECT_EQ(Caption(), "[now] ff");
+    Offer("ff");
+    refresh_.Captured(TSharedText(std::string("[now] 1a")), 6);
+    EXPECT_EQ(Caption(), "[now] 1a");
     c.meanwhile(refresh_);
-    const int reads = data->retrievals;
     refresh_.Refresh(kConverted);
-    EXPECT_EQ(Caption(), "255");
-    EXPECT_EQ(data->retrievals > reads, c.readsClipboard);
+    EXPECT_EQ(Caption(), c.shown);
   }
   // A capture of an earlier change hands nothing on.
   refresh_.Captured(TSharedText(std::string("ff")), 0);
