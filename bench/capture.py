@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Figures 1, 2, 3 (event-loop stalls) and 7 of docs/performance.md: the real program under an X
+"""Figures 1, 2, 3 (event-loop stalls, also while an owner stays silent) and 7 of docs/performance.md: the real program under an X
 server, with clipboard owners made by xclip. bench/capture.sh sets up the private X server and the
 environment and runs this script; run it through that script.
 
@@ -339,6 +339,46 @@ def captures(args, tmp):
         session.close()
 
 
+def silent_owners(args, tmp):
+    """Figure 3, silent owners: the longest gap between the program's 10 ms ticks while the clipboard's
+    owner leaves the program's requests unanswered (the list of types, or the data) for as long as the
+    program waits for it, then the capture of a text that follows."""
+    session = Session(args, tmp)
+    peer = os.path.join(args.tools, "clipboard_peer")
+    offered = os.path.join(tmp, "silent.txt")
+    with open(offered, "w") as f:
+        f.write("never served")
+    after = os.path.join(tmp, "after-silent.txt")
+    worst = (0.0, "")
+    try:
+        for rep in range(args.reps):
+            for what, options in (("TARGETS", ["--targets", "silent"]), ("data", ["--data", "silent"])):
+                w_mark = session.witness_log.mark()
+                owner = subprocess.Popen([peer, "own", "--timeout", "60", *options, "--text", offered],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                session.owners.append(owner)
+                _, (t_own, _, _) = session.witness_log.wait(w_mark, lambda e: e[1] == "owner-changed", 60,
+                                                             "the silent owner to own the clipboard")
+                # The whole wait for the owner, and a little after it.
+                time.sleep(args.silent_seconds)
+                session.trace.poll()
+                gap = longest_gap(session.trace.events, t_own, now_ns())
+                # The window goes on: the next text is captured and painted.
+                with open(after, "w") as f:
+                    f.write(f"after silent {what} {rep}")
+                t_next, t_paint, _ = session.capture(after, "label-paint")
+                print(f"owner silent on {what}: longest tick gap {gap:.1f} ms over {args.silent_seconds:.1f} s; "
+                      f"the next text painted {(t_paint - t_next) / 1e6:.1f} ms after its owner change")
+                if gap >= worst[0]:
+                    worst = (gap, f"silent on {what}")
+        figure("3", f"longest event-loop stall while the owner stays silent for {args.silent_seconds:.1f} s "
+                    f"(10 ms timer, {args.reps} x TARGETS and data)", f"{worst[0]:.1f} ms",
+               worst[1] or "no gap over 20 ms", "-", "<= 100 ms",
+               worst[0] <= 100)
+    finally:
+        session.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -350,13 +390,16 @@ def main():
     parser.add_argument("--startup-reps", type=int, default=7)
     parser.add_argument("--idle-seconds", type=float, default=2.0)
     parser.add_argument("--history-captures", type=int, default=200)
-    parser.add_argument("--only", choices=["startup", "capture"])
+    parser.add_argument("--silent-seconds", type=float, default=5.5)
+    parser.add_argument("--only", choices=["startup", "capture", "silent"])
     args = parser.parse_args()
     args.sizes = [int(s) for s in args.sizes.split(",")]
-    if args.only != "capture":
+    if args.only in (None, "startup"):
         startup(args, args.tmp)
-    if args.only != "startup":
+    if args.only in (None, "capture"):
         captures(args, args.tmp)
+    if args.only in (None, "silent"):
+        silent_owners(args, args.tmp)
 
 
 if __name__ == "__main__":

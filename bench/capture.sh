@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Figures 1, 2, 3 (event-loop stalls) and 7: the program of BUILD_DIR, built with SARVENTO_TRACE, under
-# a private X server with xclip as the clipboard's owner. Extra arguments go to bench/capture.py
-# (e.g. --only startup, --sizes 1024,1048576, --reps 5).
+# Figures 1, 2, 3 (event-loop stalls, also while an owner stays silent) and 7: the program of
+# BUILD_DIR, built with SARVENTO_TRACE, under a private X server with xclip (and, for the silent owner,
+# the end-to-end tests' clipboard_peer) as the clipboard's owner. Extra arguments go to bench/capture.py
+# (e.g. --only startup, --only silent, --sizes 1024,1048576, --reps 5).
 #   bash bench/capture.sh BUILD_DIR [capture.py options]
 build_dir=$(cd "${1:?usage: $0 BUILD_DIR [options]}" && pwd)
 shift

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/displaytext.h"
+#include "core/secretmask.h"
 #include "platform/clipboard.h"
 
 namespace sarvento {
@@ -25,6 +26,15 @@ TDisplayRefresh::~TDisplayRefresh() = default;
 void TDisplayRefresh::Refresh(const TDisplayInputs& inputs) {
   const TKey key = KeyFor(inputs);
   if (Reuses(key)) {
+    return;
+  }
+  // A secret shows its mask, converted or not: converting it would show its digits.
+  if (Clipboard().IsSecret()) {
+    try {
+      Show({TSharedText(SecretMask(Clipboard().AsText())), 0}, key);
+    } catch (...) {
+      Show(ErrorCaption(), std::nullopt);
+    }
     return;
   }
   // The clipboard text. A failure to get it is not remembered: the next refresh tries again.

@@ -6,7 +6,8 @@
 // before, so that a refresh with unchanged inputs does nothing and an option toggled back shows the
 // earlier result again at once (a 100 MiB text is neither read nor converted again). A remembered
 // result never outlives a clipboard change. A large conversion runs on a worker thread; its result is
-// shown only if its inputs are still the ones asked for when it comes.
+// shown only if its inputs are still the ones asked for when it comes. A secret (a password manager's
+// copy) is shown as its mask whatever the options, so no result ever holds its text.
 #pragma once
 
 #include <QObject>

@@ -189,7 +189,10 @@ void TFormBases::Bind(QAction* action, void (TFormBases::*handler)()) {
 
 void TFormBases::FormCreate() {
   if (handle_ == 0) {
-    connect(&Clipboard(), &TClipboard::Changed, this, [] { SARVENTO_TRACE_EVENT("clipboard-changed"); });
+    connect(&Clipboard(), &TClipboard::Changed, this, [this] {
+      SARVENTO_TRACE_EVENT("clipboard-changed");
+      ContentInHand();
+    });
     handle_ = RegisterWindow(this);
   }
   try {
@@ -287,6 +290,11 @@ void TFormBases::FormShow() {
 }
 
 void TFormBases::FormActivate() {
+  // Without live updates nothing else shows a change whose content is still being read when the label
+  // is refreshed: the refresh is made again once it is in hand.
+  if (!UpdateWhenClipboardChanges1->isChecked() && Clipboard().ReadInProgress()) {
+    refreshAwaitsContent_ = true;
+  }
   // The label shows the clipboard text, plain or with its numbers converted, for the options and bases
   // set now; a result already made for them is shown again rather than made anew.
   refresh_->Refresh({BaseConversion1->isChecked(), ConvertEntireSelection1->isChecked(), BaseFrom, BaseTo});
@@ -331,6 +339,12 @@ void TFormBases::BaseConversion1Click() {
 void TFormBases::ConvertEntireSelection1Click() {
   ConvertEntireSelection1->setChecked(!ConvertEntireSelection1->isChecked());
   FormActivate();
+}
+
+void TFormBases::ContentInHand() {
+  if (std::exchange(refreshAwaitsContent_, false) && !UpdateWhenClipboardChanges1->isChecked()) {
+    FormActivate();
+  }
 }
 
 void TFormBases::PopupMenu1Popup() {
@@ -460,8 +474,15 @@ void TFormBases::CheckAutoselectView() {
                                  ? "[" + DateTimeToStr(QDateTime::currentDateTime()) + "] "
                                  : std::string();
   TClipboard& clipboard = Clipboard();
+  // A password manager's copy is neither logged nor listed; the label shows its mask.
+  const bool secret = clipboard.IsSecret();
+  if (secret) {
+    Label1->show();
+    Image1->hide();
+    FormActivate();
+  }
 
-  if (clipboard.HasFormat(CF_TEXT)) {
+  if (!secret && clipboard.HasFormat(CF_TEXT)) {
     // Read once, and the entry text made once: the label, the log, the list entry, the hint and the
     // refresh that follows all share it, so a large text costs one transfer and one copy at most.
     SARVENTO_TRACE_EVENT("read-start");
@@ -475,9 +496,9 @@ void TFormBases::CheckAutoselectView() {
   }
 
   const char* marker = nullptr;
-  if (clipboard.HasFormat(CF_BITMAP)) {
+  if (!secret && clipboard.HasFormat(CF_BITMAP)) {
     marker = "(bitmap)";
-  } else if (clipboard.HasFormat(CF_METAFILEPICT)) {
+  } else if (!secret && clipboard.HasFormat(CF_METAFILEPICT)) {
     marker = "(metafile)";
   }
   if (marker != nullptr) {

@@ -134,6 +134,8 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   void Bind(QAction* action, void (TFormBases::*handler)());
   int LabelPointSize() const;
   void SelectViewCommand(QAction* chosen);
+  // A change was announced with its content in hand.
+  void ContentInHand();
 
   // Reads an option at start-up, with its table default or the one given.
   template <typename T>
@@ -152,6 +154,8 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
 
   // What the label shows and the results it may show again.
   TDisplayRefresh* refresh_ = nullptr;
+  // A refresh without live updates came while a change was still being read.
+  bool refreshAwaitsContent_ = false;
 };
 
 // Test seam: called with each settings key right after the start-up has read it; a hook that throws

@@ -357,7 +357,23 @@ void TSnapshotClipboard::Install(TClipboardSnapshot snapshot) {
   imagePng_.clear();
 }
 
+namespace {
+
+QPointer<TClipboard>& TestClipboard() {
+  static QPointer<TClipboard> clipboard;
+  return clipboard;
+}
+
+}  // namespace
+
+void SetClipboardForTesting(TClipboard* clipboard) {
+  TestClipboard() = clipboard;
+}
+
 TClipboard& Clipboard() {
+  if (!TestClipboard().isNull()) {
+    return *TestClipboard();
+  }
   // Parented to the application, so it goes before the application's clipboard does; made again if a
   // later application asks for it.
   static QPointer<TSnapshotClipboard> instance;

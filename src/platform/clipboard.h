@@ -61,6 +61,9 @@ class TClipboard : public QObject {
   // Whether the owner marked the content as a secret (a password manager's copy): such content should
   // be neither shown nor kept.
   virtual bool IsSecret() const = 0;
+  // Whether a change has been seen whose content is still being read: every read answers from the
+  // change before it until Changed() announces it (or a newer change replaces it).
+  virtual bool ReadInProgress() const { return false; }
 
  signals:
   // Emitted once for every change of the clipboard's content, whoever made it.
@@ -160,5 +163,9 @@ class TSnapshotClipboard : public TClipboard {
 
 // The program's one clipboard object, on the system clipboard (QGuiApplication must exist).
 TClipboard& Clipboard();
+
+// Test seam: while set, Clipboard() gives clipboard (a test's own backend) instead; null restores the
+// system clipboard.
+void SetClipboardForTesting(TClipboard* clipboard);
 
 }  // namespace sarvento

@@ -103,24 +103,23 @@ TEST_F(DisplayRefreshTest, ANotificationAloneCountsAsAClipboardChange) {
 }
 
 TEST_F(DisplayRefreshTest, CapturedTextIsHandedToTheNextRefreshOfTheSameChangeOnly) {
+  // The captured text differs from the clipboard's here, so the result tells which one was converted.
   const struct {
     const char* name;
     std::function<void(TDisplayRefresh&)> meanwhile;
-    bool readsClipboard;
+    const char* shown;
   } cases[] = {
-      {"NextRefresh", [](TDisplayRefresh&) {}, false},
-      {"AfterTheCaptureEnded", [](TDisplayRefresh& r) { r.CaptureEnded(); }, true},
+      {"NextRefresh", [](TDisplayRefresh&) {}, "26"},
+      {"AfterTheCaptureEnded", [](TDisplayRefresh& r) { r.CaptureEnded(); }, "255"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Offer("ff");
-    refresh_.Captured(TSharedText(std::string("[now] ff")), 6);
-    EXPECT_EQ(Caption(), "[now] ff");
+    refresh_.Captured(TSharedText(std::string("[now] 1a")), 6);
+    EXPECT_EQ(Caption(), "[now] 1a");
     c.meanwhile(refresh_);
-    const int reads = textReads_;
     refresh_.Refresh(kConverted);
-    EXPECT_EQ(Caption(), "255");
-    EXPECT_EQ(textReads_ > reads, c.readsClipboard);
+    EXPECT_EQ(Caption(), c.shown);
   }
   // A capture of an earlier change hands nothing on.
   refresh_.Captured(TSharedText(std::string("ff")), 0);

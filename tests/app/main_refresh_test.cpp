@@ -66,6 +66,93 @@ INSTANTIATE_TEST_SUITE_P(Refresh, StaleResultTest,
                          ::testing::Values(StaleCase{"LiveUpdates", true}, StaleCase{"NoLiveUpdates", false}),
                          [](const ::testing::TestParamInfo<StaleCase>& info) { return info.param.name; });
 
+// A clipboard whose reads the test finishes: a change is seen, and its content comes in later, as an
+// owner's answer does on a real display.
+class PendingClipboard : public TSnapshotClipboard {
+ public:
+  using TSnapshotClipboard::TSnapshotClipboard;
+  bool ReadInProgress() const override { return reading_; }
+  void ChangeSeen() { reading_ = true; }
+  void ContentRead(const QByteArray& text) {
+    reading_ = false;
+    TClipboardSnapshot snapshot;
+    snapshot.formats << QStringLiteral("text/plain");
+    snapshot.text = text;
+    Announce(std::move(snapshot));
+  }
+
+ protected:
+  void Write(QMimeData* data, TClipboardSnapshot written) override {
+    delete data;
+    reading_ = false;
+    Announce(std::move(written));
+  }
+
+ private:
+  bool reading_ = false;
+};
+
+// Without live updates, a refresh asked for while a change is still being read shows it once its
+// content is in hand; without such a refresh the label waits for the next one, as always.
+class PendingReadTest : public RefreshTest {
+ protected:
+  void SetUp() override {
+    RefreshTest::SetUp();
+    SetClipboardForTesting(&clipboard_);
+  }
+  void TearDown() override {
+    RefreshTest::TearDown();
+    SetClipboardForTesting(nullptr);
+  }
+  PendingClipboard clipboard_;
+};
+
+TEST_F(PendingReadTest, RefreshDuringTheReadIsMadeAgainWhenTheContentComes) {
+  clipboard_.ContentRead("ff");
+  StartWith("UpdateWhenClipboardChanges=0\nConvertEntireSelection=1\n");
+  ASSERT_EQ(Caption(), "ff");
+  ASSERT_EQ(LogLines(), std::vector<std::string>{"ff"});
+
+  clipboard_.ChangeSeen();
+  Form().PopupMenu1Popup();
+  EXPECT_EQ(Caption(), "ff") << "shown before the content was in hand";
+  clipboard_.ContentRead("1a");
+  EXPECT_EQ(Caption(), "1a");
+
+  // With conversion on, the refresh made again converts with the options of now.
+  Form().BaseConversion1Click();
+  ASSERT_EQ(Caption(), "26");
+  clipboard_.ChangeSeen();
+  Form().Label1Click();
+  clipboard_.ContentRead("10");
+  EXPECT_EQ(Caption(), "16");
+
+  // No refresh asked for during the read: the label follows at the next one only.
+  clipboard_.ChangeSeen();
+  clipboard_.ContentRead("20");
+  EXPECT_EQ(Caption(), "16");
+  Form().PopupMenu1Popup();
+  EXPECT_EQ(Caption(), "32");
+  // A refresh asked for once is made once: later changes wait for the next refresh again.
+  clipboard_.ChangeSeen();
+  clipboard_.ContentRead("30");
+  EXPECT_EQ(Caption(), "32");
+  // Without live updates nothing is captured.
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"ff"});
+}
+
+TEST_F(PendingReadTest, LiveUpdatesLeaveTheRefreshToTheCapture) {
+  clipboard_.ContentRead("ff");
+  StartWith("UpdateWhenClipboardChanges=0\n");
+  // Live updates turned on while the window stays out of the viewer chain: the click's refresh shows
+  // what is in hand, and it is not made again when the content comes.
+  Form().UpdateWhenClipboardChanges1Click();
+  clipboard_.ChangeSeen();
+  Form().Label1Click();
+  clipboard_.ContentRead("1a");
+  EXPECT_EQ(Caption(), "ff");
+}
+
 // A large text is converted on a worker thread: the command returns at once, the label keeps what it
 // shows until the result comes, and a result whose inputs were left behind meanwhile is never shown.
 class LargeTextTest : public RefreshTest {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Owners whose targets give no content: a malformed text type (text/plain;charset without a value)
-# and text targets whose data is empty. Such a change adds no entry: the entry before the next
+# and text targets whose data is empty; and a password manager's copy, text marked with
+# x-kde-passwordManagerHint = secret. Such a change adds no entry: the entry before the next
 # well-formed text is the well-formed text before it.
 #
 #   tests/e2e/clipboard_content.sh /path/to/sarvento /path/to/clipboard_peer
@@ -34,12 +35,15 @@ own() {
 printf 'well-formed text' >"$data/good.txt"
 printf 'words' >"$data/words.txt"
 : >"$data/empty.txt"
+printf 'hunter2' >"$data/secret.txt"
+printf 'secret' >"$data/hint.txt"
 
 # name | the owner's options | its last answer that the program needs
 CASES=(
   "malformed charset|-t text/plain;charset $data/words.txt|^served TARGETS$"
   "empty text|--text $data/empty.txt|^served STRING$"
   "empty text beside an empty picture|--text $data/empty.txt -t image/png $data/empty.txt|^served image/png$"
+  "secret text|--text $data/secret.txt -t x-kde-passwordManagerHint $data/hint.txt|^served (UTF8_STRING|text/plain.*)$"
 )
 round=0
 for case in "${CASES[@]}"; do

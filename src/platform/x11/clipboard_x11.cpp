@@ -77,6 +77,8 @@ class X11Clipboard final : public TSnapshotClipboard {
     }
   }
 
+  bool ReadInProgress() const override { return reader_ != nullptr && announce_; }
+
   ~X11Clipboard() override {
     reader_.reset();
     notifier_.setEnabled(false);
