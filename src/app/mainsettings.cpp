@@ -10,8 +10,8 @@
 
 #include "app/main.h"
 #include "core/ininame.h"
-#include "platform/label.h"
 #include "platform/dialogs.h"
+#include "platform/label.h"
 #include "platform/x11.h"
 
 namespace sarvento {
