@@ -167,12 +167,13 @@ e2e_menu_command() {
   e2e_wait_until "$E2E_TIMEOUT" "the popup menu to close" _e2e_popup_gone "$window"
 }
 
-# The program's mapped windows other than the main window WINDOW: the popup menu while no dialog is
-# open.
+# The program's mapped override-redirect windows other than WINDOW: its popup menu (dialogs are
+# managed windows).
 _e2e_popups() {
   local id
   for id in $(xdotool search --onlyvisible --pid "$E2E_PROGRAM_PID" 2>/dev/null || true); do
-    [[ "$id" == "$1" ]] || echo "$id"
+    [[ "$id" == "$1" ]] && continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$id"
   done
 }
 _e2e_popup_shown() { [[ -n "$(_e2e_popups "$1")" ]]; }
