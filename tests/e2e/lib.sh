@@ -104,8 +104,7 @@ _e2e_display_ready() {
 
 # Starts openbox as the window manager of the private X server, with a minimal configuration of its
 # own (nothing of the user's is read), and waits until it manages windows: it then names its check
-# window in _NET_SUPPORTING_WM_CHECK on the root window. With NOWAIT as first argument it returns at
-# once, as a session's autostart would start a program next to it. Ended by the EXIT trap.
+# window in _NET_SUPPORTING_WM_CHECK on the root window. Ended by the EXIT trap.
 e2e_start_wm() {
   e2e_require openbox
   mkdir -p "$E2E_TMP/openbox"
@@ -121,7 +120,7 @@ EOF2
   E2E_WM_PID=$!
   E2E_BACKGROUND_PIDS+=("$E2E_WM_PID")
   e2e_log "started openbox as $E2E_WM_PID"
-  [[ "${1:-}" == NOWAIT ]] || e2e_wait_until "$E2E_TIMEOUT" "openbox to manage windows" e2e_wm_ready
+  e2e_wait_until "$E2E_TIMEOUT" "openbox to manage windows" e2e_wm_ready
 }
 
 e2e_wm_ready() {

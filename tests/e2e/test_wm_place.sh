@@ -2,7 +2,7 @@
 # Under a window manager that the program starts right after (as a session's autostart does, so the
 # window manager may take the window over late), the close saves the outer corner the window really
 # has: that of the frame the window manager put around it, never a place the window never had. Five
-# starts, closed by SIGTERM and by the menu's Close.
+# starts on a busy machine, closed by SIGTERM and by the menu's Close.
 source "$(dirname "$0")/lib.sh" "$1"
 
 MAIN='^Sarvento - Clipboard Display$'
@@ -19,6 +19,12 @@ Width=180
 AlwaysOnTop=0
 NoTitleBar=0
 INI
+
+# A busy machine, where the window manager takes the window over later still.
+for _ in 1 2; do
+  ( while :; do :; done ) &
+  E2E_BACKGROUND_PIDS+=("$!")
+done
 
 stored() { sed -n "s/^$1=//p" "$settings" | tr -d '\r'; }
 
