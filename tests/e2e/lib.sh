@@ -123,6 +123,15 @@ EOF2
   e2e_wait_until "$E2E_TIMEOUT" "openbox to manage windows" e2e_wm_ready
 }
 
+# Ends openbox and waits for it. Its check window goes, but the root window's property may still name
+# that window's id, which a later window manager may get again: removed, so that e2e_start_wm waits for
+# the next window manager to set it.
+e2e_stop_wm() {
+  kill -TERM "$E2E_WM_PID"
+  wait "$E2E_WM_PID" 2>/dev/null || true
+  xprop -root -remove _NET_SUPPORTING_WM_CHECK
+}
+
 e2e_wm_ready() {
   kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "openbox ended: $(cat "$E2E_TMP/openbox.log")"
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
