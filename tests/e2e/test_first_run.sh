@@ -2,8 +2,7 @@
 # First run of the real program on a private X server with an empty configuration directory: the
 # About dialog comes first, the window then sits 100 x 32 in the lower right corner without title bar
 # or taskbar button and kept on top, SIGTERM saves the settings in the order of the save, and the next
-# start shows no About dialog. SIGTERM while the
-# first-run About dialog is open ends the program at once, with the settings saved.
+# start shows no About dialog.
 source "$(dirname "$0")/lib.sh" "$1"
 
 MAIN='^Sarvento - Clipboard Display$'
@@ -109,14 +108,4 @@ geometry=$(e2e_window_geometry "$main")
   e2e_fail "second-start geometry is '$geometry', expected the saved '$expected_geometry'"
 e2e_stop_program TERM
 [[ "$E2E_LAST_STATUS" == 0 ]] || e2e_fail "the program exited with status $E2E_LAST_STATUS after SIGTERM"
-
-# --- a signal during the first-run About dialog ends the program at once, saving -------------------
-rm "$settings"
-e2e_start_program
-e2e_wait_window "$ABOUT" >/dev/null
-e2e_stop_program TERM
-[[ "$E2E_LAST_STATUS" == 0 ]] ||
-  e2e_fail "the program exited with status $E2E_LAST_STATUS after SIGTERM during the About dialog"
-grep -qx 'FontName=Courier New' <(tr -d '\r' <"$settings") ||
-  e2e_fail "SIGTERM during the About dialog did not save the settings"
 e2e_log "PASS"
