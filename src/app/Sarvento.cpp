@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QIcon>
 #include <QStandardPaths>
+#include <cstdio>
+#include <optional>
 
 #include "app/application.h"
 #include "app/main.h"
@@ -13,6 +15,11 @@
 #include "platform/trace.h"
 
 int main(int argc, char** argv) {
+  // Qt would abort with advice that does not fit (reinstalling): say what is missing.
+  if (sarvento::NoDisplayFound(argc, argv)) {
+    std::fprintf(stderr, "%s\n", sarvento::kNoDisplayMessage);
+    return 1;
+  }
   // On Wayland with Xwayland and no platform chosen, the window runs on xcb, where it keeps its look
   // and place.
   sarvento::ChooseStartPlatform(argc, argv);
@@ -32,24 +39,31 @@ int main(int argc, char** argv) {
   sarvento::CreateForms(std::filesystem::path(QFile::encodeName(settingsDirectory).toStdString()),
                         QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
 
-  bool closed = false;
-  QObject::connect(sarvento::FormBases, &sarvento::TFormBases::Closed, &app, [&closed] {
-    closed = true;
+  std::optional<int> ended;  // the exit status, once the program is to end
+  QObject::connect(sarvento::FormBases, &sarvento::TFormBases::Closed, &app, [&ended] {
+    ended = 0;
     QCoreApplication::quit();
   });
-  // Logging off, SIGTERM and SIGINT close the window as its Close command does, so the settings are
-  // saved.
-  sarvento::OnSessionEnd([] {
-    if (sarvento::FormBases != nullptr) {
-      sarvento::FormBases->close();
+  // Logging off, SIGTERM, SIGINT and SIGHUP always end the program, as soon as they arrive: the
+  // settings are saved, and a save that fails is reported on standard error (nobody is there to
+  // answer a box) and gives a non-zero status. Every event loop ends, a modal dialog's too (the
+  // first-run About dialog's, say).
+  sarvento::OnSessionEnd([&ended] {
+    if (sarvento::FormBases == nullptr) {
+      return;
     }
+    const int status = sarvento::FormBases->EndSession();
+    if (!ended.has_value() || status != 0) {
+      ended = status;
+    }
+    QCoreApplication::exit(*ended);
   });
 
   SARVENTO_TRACE_FIRST_PAINT(sarvento::FormBases);
   SARVENTO_TRACE_EVENT_LOOP();
   sarvento::FormBases->show();
-  // A close during the first-run About dialog (a signal, say) came before the loop could see it.
-  const int result = closed ? 0 : QApplication::exec();
+  // An end during the first-run About dialog (a signal, say) came before the loop could see it.
+  const int result = ended.has_value() ? *ended : QApplication::exec();
   sarvento::DestroyForms();
   return result;
 }

@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include "platform/dialogs.h"
+
 namespace sarvento {
 
 TOKBottomDlgAbout* OKBottomDlgAbout = nullptr;
@@ -57,6 +59,7 @@ void FitNote(QPlainTextEdit& memo) {
 
 TOKBottomDlgAbout::TOKBottomDlgAbout(QWidget* parent) : QDialog(parent) {
   setupUi(this);
+  FixDialogFrame(*this);
 
   // The title takes the size of its text, so a substitute for the design font never clips it, and
   // stays centred where the design put it.

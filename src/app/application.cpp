@@ -19,7 +19,14 @@ bool formsCreated = false;
 template <typename Dialog>
 Dialog* OnFirstUse(Dialog*& variable) {
   if (variable == nullptr && formsCreated) {
-    variable = new Dialog;
+    // A dialog belongs to the main window, so the window manager keeps it above the main window, also
+    // one kept on top. The main window's native window is made first: Qt names the owner only when it
+    // has one, also when the dialog (the first-run About dialog) shows before the main window is
+    // mapped.
+    if (FormBases != nullptr) {
+      FormBases->winId();
+    }
+    variable = new Dialog(FormBases);
   }
   return variable;
 }

@@ -1,11 +1,14 @@
 #include "app/bases.h"
 
+#include "platform/dialogs.h"
+
 namespace sarvento {
 
 TBasesDlg* BasesDlg = nullptr;
 
 TBasesDlg::TBasesDlg(QWidget* parent) : QDialog(parent) {
   setupUi(this);
+  FixDialogFrame(*this);
 }
 
 }  // namespace sarvento

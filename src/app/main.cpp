@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <cstdio>
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
@@ -32,7 +33,7 @@
 #include "platform/radiogroup.h"
 #include "platform/scrollbox.h"
 #include "platform/trace.h"
-#include "platform/x11.h"
+#include "platform/x11/taskbar.h"
 
 namespace sarvento {
 
@@ -225,10 +226,11 @@ void TFormBases::ApplyWindowFlags() {
   }
   if (NoTitleBar1->isChecked()) {
     flags |= Qt::FramelessWindowHint;
+  } else {
+    // A tool window's title bar: the caption and a close button, nothing to minimise or maximise.
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
   }
-  // Qt adds title and button hints of its own; only the type and the two style hints matter here.
-  constexpr Qt::WindowFlags kStyle = Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint;
-  if (windowType() != Qt::Tool || (windowFlags() & kStyle) != (flags & kStyle)) {
+  if (windowFlags() != flags) {
     const bool visible = isVisible();
     setWindowFlags(flags);  // hides the window
     if (visible) {
@@ -268,6 +270,17 @@ void TFormBases::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   emit Closed();
+}
+
+int TFormBases::EndSession() {
+  try {
+    FormClose();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Sarvento: %s.\n", e.what());
+    std::fflush(stderr);
+    return 1;
+  }
+  return 0;
 }
 
 void TFormBases::resizeEvent(QResizeEvent* event) {
@@ -313,7 +326,12 @@ void TFormBases::NoTitleBar1Click() {
 }
 
 void TFormBases::ChangeFont1Click() {
-  if (const std::optional<QFont> chosen = ExecuteFontDialog(this, FontDialog1)) {
+  // A family the system lacks ("Courier New" on most Linux desktops) is drawn in a substitute; the
+  // dialog cannot offer the missing one and would open on its own first family, so that OK alone would
+  // change the display's font. Preset it to the family actually drawn.
+  QFont preset = FontDialog1;
+  preset.setFamily(QFontInfo(FontDialog1).family());
+  if (const std::optional<QFont> chosen = ExecuteFontDialog(this, preset)) {
     FontDialog1 = *chosen;
     Label1->setFont(*chosen);
     ApplyHistoryFonts();

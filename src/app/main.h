@@ -72,6 +72,11 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   // The settings save. Throws EIniFileException when a write fails; the writes before it stand.
   void FormClose();
 
+  // The end of the program asked for by a signal or the session's end, which never waits for the
+  // user: the settings save, a failure reported on standard error. Gives the exit status: 0 when the
+  // settings are saved, 1 when not.
+  int EndSession();
+
  signals:
   // The window has closed (its settings are saved): the program ends.
   void Closed();
@@ -133,6 +138,7 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   THistoryItem* AppendHistoryEntry(TSharedText text);
   void Bind(QAction* action, void (TFormBases::*handler)());
   int LabelPointSize() const;
+  QPoint SavedPlace() const;
   void SelectViewCommand(QAction* chosen);
   // A change was announced with its content in hand.
   void ContentInHand();
@@ -149,6 +155,8 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   HWND handle_ = 0;
   bool FSkipClipboardUpdate = false;
   bool shown_ = false;
+  // The place read at start-up, kept for a close that finds no place of the window's own.
+  QPoint storedPlace_;
   // Keys read from the settings file during start-up: only those are written back at close.
   std::set<std::string, std::less<>> loadedKeys_;
 

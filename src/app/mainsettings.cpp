@@ -12,7 +12,8 @@
 #include "core/ininame.h"
 #include "platform/dialogs.h"
 #include "platform/label.h"
-#include "platform/x11.h"
+#include "platform/windowplace.h"
+#include "platform/x11/taskbar.h"
 
 namespace sarvento {
 
@@ -120,8 +121,14 @@ TFormBases::TOptionValue TFormBases::Current(const TOption& option) const {
     return Label1->font().family().toStdString();
   }
   const std::pair<std::string_view, std::int32_t> integers[] = {
-      {"From", BaseFrom},   {"To", BaseTo},     {"FontSize", LabelPointSize()}, {"Top", y()}, {"Left", x()},
-      {"Height", height()}, {"Width", width()}, {"MaxListItems", MaxListItems},
+      {"From", BaseFrom},
+      {"To", BaseTo},
+      {"FontSize", LabelPointSize()},
+      {"Top", SavedPlace().y()},
+      {"Left", SavedPlace().x()},
+      {"Height", height()},
+      {"Width", width()},
+      {"MaxListItems", MaxListItems},
   };
   for (const auto& [name, value] : integers) {
     if (name == key) {
@@ -159,6 +166,7 @@ void TFormBases::RunStartup() {
   const QRect screenArea = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
   move(x(), Load<std::int32_t>("Top", screenArea.height() - height() - 32));
   move(Load<std::int32_t>("Left", screenArea.width() - width()), y());
+  storedPlace_ = pos();
 
   BaseFrom = Load<std::int32_t>("From");
   BaseTo = Load<std::int32_t>("To");
@@ -209,21 +217,32 @@ void TFormBases::FormClose() {
   if (IniFile == nullptr) {
     return;  // saved already
   }
-  for (const TOption& option : kOptions) {
-    // Keys the start-up did not read are left as the file has them.
-    if (loadedKeys_.find(std::string_view(option.key)) == loadedKeys_.end()) {
-      continue;
+  try {
+    for (const TOption& option : kOptions) {
+      // Keys the start-up did not read are left as the file has them.
+      if (loadedKeys_.find(std::string_view(option.key)) == loadedKeys_.end()) {
+        continue;
+      }
+      const TOptionValue value = Current(option);
+      if (const auto* text = std::get_if<std::string>(&value)) {
+        IniFile->WriteString(option.section, option.key, *text);
+      } else if (const auto* mark = std::get_if<bool>(&value)) {
+        IniFile->WriteBool(option.section, option.key, *mark);
+      } else {
+        IniFile->WriteInteger(option.section, option.key, std::get<std::int32_t>(value));
+      }
     }
-    const TOptionValue value = Current(option);
-    if (const auto* text = std::get_if<std::string>(&value)) {
-      IniFile->WriteString(option.section, option.key, *text);
-    } else if (const auto* mark = std::get_if<bool>(&value)) {
-      IniFile->WriteBool(option.section, option.key, *mark);
-    } else {
-      IniFile->WriteInteger(option.section, option.key, std::get<std::int32_t>(value));
-    }
+  } catch (const EIniFileException&) {
+    // The bare file name tells a user nothing about where the file lies: name it in full.
+    throw EIniFileException("Unable to write to " + IniFile->Path().string());
   }
   IniFile.reset();
+}
+
+QPoint TFormBases::SavedPlace() const {
+  // Only a place the window really had: the stored one stays where the window never got one of its
+  // own (not mapped yet, or a desktop that places windows itself).
+  return WindowPlace(this).value_or(storedPlace_);
 }
 
 int TFormBases::LabelPointSize() const {

@@ -68,6 +68,13 @@ int ShowModal(QDialog& dialog) {
   return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }
 
+void FixDialogFrame(QDialog& dialog) {
+  // The flags keep the dialog a top-level window of its own, transient for its parent.
+  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
+  dialog.setFixedSize(dialog.size());
+}
+
 std::optional<QFont> ExecuteFontDialog(QWidget* parent, const QFont& initial) {
   if (TheFontHook()) {
     return TheFontHook()(initial);

@@ -22,6 +22,10 @@ inline constexpr int mrCancel = 2;
 // keep the place where it was last.
 int ShowModal(QDialog& dialog);
 
+// Gives dialog the frame of a fixed dialog: its present size for good, and a title bar with a close
+// button only (nothing to minimise or maximise).
+void FixDialogFrame(QDialog& dialog);
+
 // The platform's font dialog preset to initial: the chosen font, or nothing when cancelled.
 std::optional<QFont> ExecuteFontDialog(QWidget* parent, const QFont& initial);
 

@@ -13,6 +13,18 @@ namespace sarvento {
 std::string PlatformToForce(const char* waylandDisplay, const char* display, const char* qpaPlatform,
                             int argc, const char* const* argv);
 
+// Whether no window system can be reached: neither DISPLAY nor WAYLAND_DISPLAY is set, and the user
+// chose no platform (QT_QPA_PLATFORM or -platform/--platform, "offscreen" say). Qt would abort there.
+bool NoDisplayFound(const char* waylandDisplay, const char* display, const char* qpaPlatform, int argc,
+                    const char* const* argv);
+
+// What the program says before it ends with status 1 when NoDisplayFound.
+inline constexpr char kNoDisplayMessage[] =
+    "Sarvento needs a graphical desktop session (no X11 or Wayland display found).";
+
+// NoDisplayFound for this process's environment.
+bool NoDisplayFound(int argc, const char* const* argv);
+
 // Applies PlatformToForce to this process's environment. Call before the QApplication is made.
 void ChooseStartPlatform(int argc, const char* const* argv);
 

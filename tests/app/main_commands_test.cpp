@@ -1,5 +1,7 @@
 // The display refresh and the window commands: conversion toggles, the popup's refresh, plain-text
 // display, the base dialog, fonts, window styles and About.
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMenu>
 
 #include "app/about.h"
@@ -155,9 +157,13 @@ TEST_F(CommandsTest, ConfirmedFontReachesLabelWholeAndHistoryByNameAndSize) {
   chosen.setBold(true);
   fontAnswer_ = chosen;
   PutText("after");
+  // "Courier New" is drawn in a substitute where the system lacks it: the dialog opens on the family
+  // drawn, at the label's size.
+  const QString drawn = QFontInfo(Form().Label1->font()).family();
   Form().ChangeFont1Click();
   ASSERT_EQ(fontPresets_.size(), 1u);
-  EXPECT_EQ(fontPresets_[0].family(), QStringLiteral("Courier New"));
+  EXPECT_EQ(fontPresets_[0].family(), drawn);
+  EXPECT_EQ(fontPresets_[0].pointSize(), 8);
   EXPECT_EQ(Form().Label1->font(), chosen);
   for (const QWidget* history : std::initializer_list<const QWidget*>{Form().Memo1, Form().ListBox1}) {
     EXPECT_EQ(history->font().family(), QStringLiteral("DejaVu Sans"));
@@ -178,6 +184,23 @@ TEST_F(CommandsTest, ConfirmedFontReachesLabelWholeAndHistoryByNameAndSize) {
   const std::string saved = SettingsText();
   EXPECT_NE(saved.find("FontName=DejaVu Sans\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("FontSize=12\n"), std::string::npos) << saved;
+}
+
+TEST_F(CommandsTest, FontDialogConfirmedAsOpenedKeepsTheDisplayMonospaced) {
+  StartWithoutLiveUpdates();
+  ASSERT_TRUE(QFontInfo(Form().Label1->font()).fixedPitch()) << "no monospaced substitute for Courier New";
+  // OK alone: the dialog gives back the font it was preset to, as the real one does.
+  SetFontDialogHook([this](const QFont& initial) -> std::optional<QFont> {
+    fontPresets_.push_back(initial);
+    return initial;
+  });
+  Form().ChangeFont1Click();
+  ASSERT_EQ(fontPresets_.size(), 1u);
+  // A family the dialog lists is one the system has: the preset must be one of those.
+  EXPECT_TRUE(QFontDatabase::families().contains(fontPresets_[0].family()))
+      << fontPresets_[0].family().toStdString();
+  EXPECT_TRUE(QFontInfo(Form().Label1->font()).fixedPitch()) << Form().Label1->font().family().toStdString();
+  EXPECT_EQ(QFontInfo(Form().Label1->font()).family(), QFontInfo(Form().Memo1->font()).family());
 }
 
 TEST_F(CommandsTest, StyleCommandsSwitchFlagsKeepTheWindowAndItsMembership) {

@@ -141,7 +141,9 @@ TEST_F(SettingsTest, FailedWriteKeepsTheWindowOpenAndALaterCloseSavesAgain) {
   CreateForms(unwritable, kExecutable);
   Form().show();
   EXPECT_FALSE(Form().close());
-  EXPECT_EQ(errors_, std::vector<std::string>{"Unable to write to sarvento.ini."});
+  // The box names the file in full: the bare name does not tell a user where it lies.
+  EXPECT_EQ(errors_,
+            std::vector<std::string>{"Unable to write to " + (unwritable / "sarvento.ini").string() + "."});
   EXPECT_TRUE(Form().isVisible());
   ASSERT_NE(IniFile, nullptr);
 

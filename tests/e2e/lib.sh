@@ -18,6 +18,7 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-30}  # seconds any single wait may take
 E2E_TMP=
 E2E_XVFB_PID=
 E2E_PROGRAM_PID=
+E2E_WM_PID=
 E2E_BACKGROUND_PIDS=()
 E2E_LAST_STATUS=  # exit status of the program that e2e_stop_program ended
 
@@ -100,6 +101,91 @@ _e2e_display_ready() {
   kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   grep -q '^[0-9][0-9]*$' "$E2E_TMP/display"
 }
+
+# Starts openbox as the window manager of the private X server, with a minimal configuration of its
+# own (nothing of the user's is read), and waits until it manages windows: it then names its check
+# window in _NET_SUPPORTING_WM_CHECK on the root window. Ended by the EXIT trap.
+e2e_start_wm() {
+  e2e_require openbox
+  mkdir -p "$E2E_TMP/openbox"
+  cat >"$E2E_TMP/openbox/rc.xml" <<'EOF2'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+</openbox_config>
+EOF2
+  openbox --sm-disable --config-file "$E2E_TMP/openbox/rc.xml" >>"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_WM_PID=$!
+  E2E_BACKGROUND_PIDS+=("$E2E_WM_PID")
+  e2e_log "started openbox as $E2E_WM_PID"
+  e2e_wait_until "$E2E_TIMEOUT" "openbox to manage windows" e2e_wm_ready
+}
+
+# Ends openbox and waits for it. Its check window goes, but the root window's property may still name
+# that window's id, which a later window manager may get again: removed, so that e2e_start_wm waits for
+# the next window manager to set it.
+e2e_stop_wm() {
+  kill -TERM "$E2E_WM_PID"
+  wait "$E2E_WM_PID" 2>/dev/null || true
+  xprop -root -remove _NET_SUPPORTING_WM_CHECK
+}
+
+e2e_wm_ready() {
+  kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "openbox ended: $(cat "$E2E_TMP/openbox.log")"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# Whether window ID is managed by the window manager: it has set WM_STATE on it.
+e2e_managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
+
+# Prints "X Y" of the outer corner of window ID: that of the frame the window manager put around it
+# (the window's ancestor that is a child of the root), or of the window itself without one.
+e2e_outer_corner() {
+  local id=$1 parent
+  while :; do
+    parent=$(xwininfo -children -id "$id" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [[ -z "$parent" ]] && break
+    xwininfo -id "$parent" | grep -q '(the root window)' && break
+    id=$parent
+  done
+  xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF } END { print x, y }'
+}
+
+# Prints the window ids of a window property holding windows (WM_TRANSIENT_FOR), in decimal.
+e2e_window_property() {
+  xprop -id "$1" "$2" | grep -o '0x[0-9a-f]*' | while read -r hex; do printf '%d\n' "$hex"; done
+}
+
+# Prints the atoms of _NET_WM_ALLOWED_ACTIONS on window ID, one a line.
+e2e_allowed_actions() {
+  xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' | tr ',' '\n' | tr -d ' '
+}
+
+# Opens the popup menu by a right click into window ID and chooses an entry by KEYS (xdotool key
+# names: Down Return chooses the first entry, Up Return the last). Waits for the menu to show and to
+# go again.
+e2e_menu_command() {
+  local window=$1
+  shift
+  xdotool mousemove --window "$window" 10 10 click 3
+  e2e_wait_until "$E2E_TIMEOUT" "the popup menu" _e2e_popup_shown "$window"
+  xdotool key "$@"
+  e2e_wait_until "$E2E_TIMEOUT" "the popup menu to close" _e2e_popup_gone "$window"
+}
+
+# The program's mapped override-redirect windows other than WINDOW: its popup menu (dialogs are
+# managed windows).
+_e2e_popups() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$E2E_PROGRAM_PID" 2>/dev/null || true); do
+    [[ "$id" == "$1" ]] && continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$id"
+  done
+}
+_e2e_popup_shown() { [[ -n "$(_e2e_popups "$1")" ]]; }
+_e2e_popup_gone() { [[ -z "$(_e2e_popups "$1")" ]]; }
 
 e2e_settings_file() { printf '%s/sarvento.ini' "$XDG_CONFIG_HOME"; }
 

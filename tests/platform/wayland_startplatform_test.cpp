@@ -40,5 +40,32 @@ TEST(StartPlatformTest, XwaylandIsChosenUnlessTheUserChose) {
   }
 }
 
+TEST(StartPlatformTest, NoDisplayOnlyWithoutAnyWindowSystemOrChoice) {
+  struct NoDisplayCase {
+    const char* what;
+    const char* waylandDisplay;
+    const char* display;
+    const char* qpaPlatform;
+    std::vector<const char*> argv;
+    bool expected;
+  };
+  const std::vector<NoDisplayCase> cases = {
+      {"nothing set", nullptr, nullptr, nullptr, {"sarvento"}, true},
+      {"empty variables count as unset", "", "", "", {"sarvento"}, true},
+      {"X11", nullptr, ":0", nullptr, {"sarvento"}, false},
+      {"Wayland", "wayland-0", nullptr, nullptr, {"sarvento"}, false},
+      {"a platform chosen (offscreen)", nullptr, nullptr, "offscreen", {"sarvento"}, false},
+      {"-platform chosen", nullptr, nullptr, nullptr, {"sarvento", "-platform", "offscreen"}, false},
+      {"--platform chosen", nullptr, nullptr, nullptr, {"sarvento", "--platform", "vnc"}, false},
+      {"the program's name is no argument", nullptr, nullptr, nullptr, {"-platform"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(NoDisplayFound(c.waylandDisplay, c.display, c.qpaPlatform, static_cast<int>(c.argv.size()),
+                             c.argv.data()),
+              c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace sarvento

@@ -1,4 +1,4 @@
-// Small helpers for the program's own xcb connections: replies owned and freed, atoms by name.
+// Small helpers for xcb connections (the program's own and Qt's): replies owned and freed, atoms by name.
 #pragma once
 
 #include <QString>
@@ -19,6 +19,9 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // The atom of name, made when it does not exist yet; XCB_ATOM_NONE when the connection broke.
 xcb_atom_t InternAtom(xcb_connection_t* connection, const QString& name);
+
+// The X connection of Qt's own windows; nullptr when the program does not run on xcb.
+xcb_connection_t* QtConnection();
 
 // The event's type without the bit that marks events sent by another client.
 inline std::uint8_t EventType(const xcb_generic_event_t& event) {

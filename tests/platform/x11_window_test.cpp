@@ -1,4 +1,4 @@
-#include "platform/x11.h"
+#include "platform/x11/taskbar.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@ class QWidget;
 namespace sarvento {
 
 // Keeps window off the taskbar and pagers (_NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER),
-// now and each time its native window is mapped again. Does nothing off X11.
+// now and whenever its native window is made or mapped again. Does nothing off X11.
 void SetSkipTaskbar(QWidget* window);
 
 }  // namespace sarvento

@@ -1,0 +1,16 @@
+// Where the window manager has put a window.
+#pragma once
+
+#include <QPoint>
+#include <optional>
+
+class QWidget;
+
+namespace sarvento {
+
+// The outer top-left corner of window on the screen as X has it now: that of the frame the window
+// manager put around it, or of the window itself where there is none. Nothing when the program does
+// not run on xcb, or the window has no native window or is not mapped.
+std::optional<QPoint> X11OuterTopLeft(const QWidget* window);
+
+}  // namespace sarvento

@@ -1,0 +1,64 @@
+// The main window as the desktop meets it: dialogs that belong to it, and the end of the program that
+// a signal or the session's end asks for.
+#include <QDialog>
+#include <filesystem>
+#include <fstream>
+
+#include "app/about.h"
+#include "app/application.h"
+#include "app/bases.h"
+#include "app/curr.h"
+#include "main_fixture.h"
+
+namespace sarvento::testing {
+namespace {
+
+class WindowTest : public AppTest {};
+
+TEST_F(WindowTest, DialogsBelongToTheMainWindowAreFixedAndHaveACloseBoxOnly) {
+  WriteSettings("[General]\nFontName=Courier New\n");
+  Start();
+  const std::vector<QDialog*> dialogs = {BasesDialog(), AboutDialog(), CurrConfigDialog()};
+  for (QDialog* dialog : dialogs) {
+    ASSERT_NE(dialog, nullptr);
+    SCOPED_TRACE(dialog->objectName().toStdString());
+    // Owned by the main window (Qt makes it transient for it) and still a top-level window of its own.
+    EXPECT_EQ(dialog->parentWidget(), FormBases);
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_EQ(dialog->windowType(), Qt::Dialog);
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  }
+}
+
+TEST_F(WindowTest, ToolWindowTitleBarHasTheCaptionAndACloseButtonOnly) {
+  WriteSettings("[General]\nFontName=Courier New\nNoTitleBar=0\n");
+  Start();
+  const Qt::WindowFlags flags = Form().windowFlags();
+  EXPECT_EQ(Form().windowType(), Qt::Tool);
+  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(WindowTest, EndSessionSavesOrReportsAFailureWithoutABox) {
+  // A directory below a regular file can never be made, whoever runs the test.
+  const std::filesystem::path blocker = directory_ / "blocker";
+  { std::ofstream(blocker) << "x"; }
+  const std::filesystem::path unwritable = blocker / "config";
+  CreateForms(unwritable, kExecutable);
+  Form().show();
+  EXPECT_EQ(Form().EndSession(), 1);
+  EXPECT_TRUE(errors_.empty()) << "a box waits for an answer nobody gives";
+  EXPECT_NE(IniFile, nullptr);
+
+  std::filesystem::remove(blocker);
+  std::filesystem::create_directories(unwritable);
+  EXPECT_EQ(Form().EndSession(), 0);
+  EXPECT_EQ(IniFile, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(unwritable / "sarvento.ini"));
+}
+
+}  // namespace
+}  // namespace sarvento::testing
