@@ -97,9 +97,22 @@ wl_setup() {
   if wl_is_root; then
     _wl_make_user
     chown "$WL_USER" "$E2E_TMP/home" "$E2E_TMP/config" "$E2E_TMP/runtime" "$E2E_TMP/out"
-    # The programs under test are run by that user from the build tree.
-    runuser -u "$WL_USER" -- test -x "$E2E_PROGRAM" ||
-      e2e_fail "$WL_USER cannot run $E2E_PROGRAM: the build directory must be readable by others"
+    # The programs under test are run by that user: from the build tree where it may enter it, else
+    # from copies of their own (under the same names: the settings file is named after the program).
+    if ! runuser -u "$WL_USER" -- test -x "$E2E_PROGRAM"; then
+      mkdir -p "$E2E_TMP/programs"
+      local program
+      for program in "$E2E_PROGRAM" "$WL_PROBE"; do
+        if [[ -x "$program" ]]; then
+          install -m 755 "$program" "$E2E_TMP/programs/"
+        fi
+      done
+      E2E_PROGRAM="$E2E_TMP/programs/$(basename "$E2E_PROGRAM")"
+      WL_PROBE="$E2E_TMP/programs/$(basename "$WL_PROBE")"
+      chmod 755 "$E2E_TMP/programs"
+      runuser -u "$WL_USER" -- test -x "$E2E_PROGRAM" ||
+        e2e_fail "$WL_USER cannot run $E2E_PROGRAM"
+    fi
   fi
   # The same configuration directory for the helpers of lib.sh that write settings here.
   export XDG_CONFIG_HOME="$E2E_TMP/config"
