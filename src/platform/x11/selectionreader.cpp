@@ -179,7 +179,9 @@ void TSelectionReader::Received(const QByteArray& bytes) {
 
 QStringList TSelectionReader::TargetNames(const QByteArray& atoms) {
   std::vector<xcb_atom_t> targets(static_cast<std::size_t>(atoms.size()) / sizeof(xcb_atom_t));
-  std::memcpy(targets.data(), atoms.constData(), targets.size() * sizeof(xcb_atom_t));
+  if (!targets.empty()) {  // an owner may list no targets at all
+    std::memcpy(targets.data(), atoms.constData(), targets.size() * sizeof(xcb_atom_t));
+  }
   // The names not known yet, asked for all at once: one round trip to the server.
   std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
   for (const xcb_atom_t atom : targets) {
