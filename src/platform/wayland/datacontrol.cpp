@@ -551,8 +551,12 @@ bool DataControl::IsConnected() const {
 }
 
 bool DataControl::WaitForReady(std::chrono::milliseconds timeout) {
+  return WaitUntil([this] { return ready_; }, timeout);
+}
+
+bool DataControl::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (IsConnected() && !ready_) {
+  while (IsConnected() && !done()) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -564,7 +568,7 @@ bool DataControl::WaitForReady(std::chrono::milliseconds timeout) {
       d_->Dispatch();
     }
   }
-  return ready_;
+  return done();
 }
 
 bool DataControl::WaitForRoundtrip(std::chrono::milliseconds timeout) {
@@ -580,20 +584,7 @@ bool DataControl::WaitForRoundtrip(std::chrono::milliseconds timeout) {
   };
   wl_callback* callback = wl_display_sync(d_->display);
   wl_callback_add_listener(callback, &kListener, &answered);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (IsConnected() && !answered) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      break;
-    }
-    pollfd watched{wl_display_get_fd(d_->display), POLLIN, 0};
-    d_->Flush();
-    if (poll(&watched, 1, static_cast<int>(left.count())) > 0) {
-      d_->Dispatch();
-    }
-  }
-  if (!answered) {
+  if (!WaitUntil([&answered] { return answered; }, timeout)) {
     // An answer that comes later is dropped with the destroyed callback.
     wl_callback_destroy(callback);
   }

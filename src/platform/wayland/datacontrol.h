@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "platform/wayland/protocolchoice.h"
@@ -81,6 +82,9 @@ class DataControl : public QObject {
   struct Private;
 
  private:
+  // Dispatches the connection's events until done() holds, the connection is lost or the timeout
+  // passes; returns done().
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
   std::unique_ptr<Private> d_;
   bool ready_ = false;
   DataControlProtocol protocol_ = DataControlProtocol::None;
