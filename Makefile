@@ -62,7 +62,7 @@ reliability: build
 	exit $$status
 
 # The shell scripts, checked by shellcheck.
-SHELL_SCRIPTS = scripts/install-deps bench/run-all bench/capture.sh fuzz/run-all .ci/run $(wildcard tests/e2e/*.sh tests/packaging/*.sh)
+SHELL_SCRIPTS = scripts/install-deps bench/run-all fuzz/run-all .ci/run $(wildcard bench/*.sh) $(wildcard tests/e2e/*.sh tests/packaging/*.sh)
 shellcheck: deps
 	shellcheck -x -P SCRIPTDIR $(SHELL_SCRIPTS)
 
