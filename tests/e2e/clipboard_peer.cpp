@@ -89,6 +89,19 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Tells the requestor of r that its answer is in property (XCB_NONE: refused).
+void SendNotify(xcb_connection_t* c, const xcb_selection_request_event_t& r, xcb_atom_t property) {
+  xcb_selection_notify_event_t n{};
+  n.response_type = XCB_SELECTION_NOTIFY;
+  n.time = r.time;
+  n.requestor = r.requestor;
+  n.selection = r.selection;
+  n.target = r.target;
+  n.property = property;
+  xcb_send_event(c, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+  xcb_flush(c);
+}
+
 xcb_connection_t* Connect(xcb_screen_t** screen) {
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
@@ -416,17 +429,7 @@ class Owner {
     }
   }
 
-  void Notify(const xcb_selection_request_event_t& r, xcb_atom_t property) {
-    xcb_selection_notify_event_t n{};
-    n.response_type = XCB_SELECTION_NOTIFY;
-    n.time = r.time;
-    n.requestor = r.requestor;
-    n.selection = r.selection;
-    n.target = r.target;
-    n.property = property;
-    xcb_send_event(c_, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
-    xcb_flush(c_);
-  }
+  void Notify(const xcb_selection_request_event_t& r, xcb_atom_t property) { SendNotify(c_, r, property); }
 
   xcb_connection_t* c_;
   xcb_screen_t* screen_;
@@ -462,13 +465,7 @@ int Burst(int argc, char** argv) {
           const auto r = *reinterpret_cast<xcb_selection_request_event_t*>(e);
           const xcb_atom_t property = r.property == XCB_NONE ? r.target : r.property;
           int served = 0;
-          xcb_selection_notify_event_t n{};
-          n.response_type = XCB_SELECTION_NOTIFY;
-          n.time = r.time;
-          n.requestor = r.requestor;
-          n.selection = r.selection;
-          n.target = r.target;
-          n.property = property;
+          xcb_atom_t answer = property;
           if (r.target == targets) {
             const xcb_atom_t offered[] = {targets, utf8};
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property, XCB_ATOM_ATOM, 32, 2,
@@ -479,10 +476,9 @@ int Burst(int argc, char** argv) {
                                 static_cast<uint32_t>(text.size()), text.data());
             served = item[r.owner];
           } else {
-            n.property = XCB_NONE;
+            answer = XCB_NONE;
           }
-          xcb_send_event(c, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
-          xcb_flush(c);
+          SendNotify(c, r, answer);
           if (served != 0) {
             Say("served " + std::to_string(served));
           }
