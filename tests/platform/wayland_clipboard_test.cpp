@@ -29,7 +29,8 @@ TEST(WaylandClipboardTest, OwnWritesOfferTheTextTypesAndThePictureTypes) {
     std::vector<std::pair<QString, QByteArray>> written;
     Offer expected;
   };
-  const QByteArray png("\x89PNG\r\n\x1a\nbytes", 15);
+  static const char kPng[] = "\x89PNG\r\n\x1a\nbytes";
+  const QByteArray png(kPng, sizeof kPng - 1);
   const QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
   const std::vector<Case> cases = {
       {"ASCII text: the same bytes under every type",
