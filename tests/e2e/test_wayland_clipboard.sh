@@ -5,7 +5,8 @@
 # comes not back into the history. The window runs on xcb where Xwayland runs, natively otherwise.
 #
 # The history is observed through the recall alone: the program's window gets the focus, Tab takes it
-# into the list, arrow keys (wtype) select list entries, and each selection puts its entry onto the clipboard for wl-paste.
+# into the list, arrow keys (wtype; xdotool for the window on Xwayland) select list entries, and each
+# selection puts its entry onto the clipboard for wl-paste.
 # Whether the program has read a copy is seen from the copy's owner: wl-copy, given its text on
 # standard input, hands it over through `cat`, and a `cat` placed first on wl-copy's PATH notes each
 # hand-over in a file.
@@ -27,7 +28,10 @@ watched_copy() {
 }
 _served_twice() { [[ -f "$1" && "$(wc -l <"$1")" -ge 2 ]]; }
 
-press() { wl_key "$1"; }
+# Keys go to the program's window the way its platform takes them best.
+press() {
+  if [[ "$XWAYLAND" == on ]]; then wl_x11_key "$1"; else wl_key "$1"; fi
+}
 
 # recall KEY TEXT: presses KEY in the history list, after which wl-paste must give TEXT.
 recall() {
@@ -52,8 +56,9 @@ expect_history() {
 run_case() {
   local xwayland=$1 shell=xdg_shell
   [[ "$xwayland" == on ]] && shell=xwayland
+  XWAYLAND=$xwayland
   COPIES=0
-  e2e_require wtype weston-eventdemo
+  e2e_require wtype weston-eventdemo xdotool
   wl_setup "$xwayland"
   wl_hold_keyboard
   mkdir -p "$E2E_TMP/bin"
@@ -79,15 +84,13 @@ EOF
   wl_focus title "$MAIN"
   press Tab
 
-  # Copies while a native window has the focus; the program has none. On the native run the same
-  # text is copied twice, which is two copies. (Under Xwayland a key press that moves the list between
-  # two equal entries cannot be told from one that was lost, and under heavy load one was.)
+  # Copies while a native window has the focus; the program has none. The same text copied twice is
+  # two copies.
   wl_spawn "$E2E_TMP/clients.log" weston-eventdemo --title=other
   wl_wait_window name other
   wl_focus title other
   local word
-  local copies=("first copy" "second copy" "third copy")
-  [[ "$xwayland" == off ]] && copies=("first copy" "second copy" "second copy" "third copy")
+  local copies=("first copy" "second copy" "second copy" "third copy")
   for word in "${copies[@]}"; do
     watched_copy "$word"
   done

@@ -118,6 +118,11 @@ wl_setup() {
   export XDG_CONFIG_HOME="$E2E_TMP/config"
   WL_ENV=(HOME="$E2E_TMP/home" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_RUNTIME_DIR="$E2E_TMP/runtime"
     PATH="$PATH" LANG=C.UTF-8 NO_AT_BRIDGE=1)
+  # A sanitizer build's leak check at exit must be able to read its suppressions as that user too.
+  if [[ "${LSAN_OPTIONS:-}" =~ (^|:)suppressions=([^:]*) && -r "${BASH_REMATCH[2]}" ]]; then
+    install -m 644 "${BASH_REMATCH[2]}" "$E2E_TMP/out/lsan.supp"
+    WL_ENV+=(LSAN_OPTIONS="${LSAN_OPTIONS/"${BASH_REMATCH[2]}"/"$E2E_TMP/out/lsan.supp"}")
+  fi
   local mode=disable
   if [[ "$xwayland" == on ]]; then
     e2e_require Xwayland
@@ -152,8 +157,12 @@ wl_hold_keyboard() {
   e2e_require wtype
   wl_spawn "$E2E_TMP/clients.log" wtype -s 86400000
 }
-# wl_key KEY: presses and releases KEY (an XKB key name: Home, Down...) in the focused window.
+# wl_key KEY: presses and releases KEY (an XKB key name: Home, Down...) in the focused native window.
 wl_key() { wl_run wtype -k "$1"; }
+# wl_x11_key KEY: the same for a focused X11 window, through Xwayland's XTEST. (A wtype there brings a
+# keyboard of its own, whose keymap Xwayland compiles anew for each press, and a press now and then
+# got lost on the way.)
+wl_x11_key() { wl_run xdotool key "$1"; }
 
 # wl_give FILE...: hands files written here to the session's user.
 wl_give() {
@@ -170,7 +179,10 @@ wl_copy() {
 wl_paste() { wl_run timeout 5 wl-paste --no-newline 2>/dev/null || true; }
 
 _wl_paste_is() { [[ "$(wl_paste)" == "$1" ]]; }
-wl_wait_paste() { e2e_wait_until "$E2E_TIMEOUT" "wl-paste to give '$1'" _wl_paste_is "$1"; }
+wl_wait_paste() {
+  e2e_poll "$E2E_TIMEOUT" _wl_paste_is "$1" ||
+    e2e_fail "timed out after ${E2E_TIMEOUT}s waiting for wl-paste to give '$1'; it gives '$(wl_paste)'"
+}
 
 # The layout tree, and whether a window whose KEY (name: the title, app_id, class) is VALUE is in it.
 wl_tree() { wl_run swaymsg -t get_tree 2>/dev/null || true; }
