@@ -39,7 +39,7 @@ def main():
     parser.add_argument("--config", required=True)
     parser.add_argument("--tmp", required=True)
     parser.add_argument("--size", type=int, default=10 * MIB)
-    parser.add_argument("--reps", type=int, default=3)
+    parser.add_argument("--reps", type=int, default=5)
     parser.add_argument("--verbose", action="store_true", help="print each capture's trace, in ms from wl-copy's start (a tick gap: its length)")
     args = parser.parse_args()
 

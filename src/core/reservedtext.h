@@ -11,4 +11,8 @@ namespace sarvento {
 // those faults cost far more than copying the bytes.
 std::string ReservedText(std::size_t capacity);
 
+// Advises the aligned interior of fresh, not yet touched room of `capacity` bytes at `room` as huge
+// pages, when it is large enough to hold some. Only advice: without it ordinary pages are used.
+void AdviseHugePages(char* room, std::size_t capacity);
+
 }  // namespace sarvento

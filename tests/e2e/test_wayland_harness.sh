@@ -54,6 +54,19 @@ run_case() {
   (($(wl_probe_count '^offer ') == offers + 1)) ||
     e2e_fail "focus changes announced selections: $(tr '\n' '|' <"$WL_PROBE_OUT")"
 
+  # A text far larger than the pipe, read in many pieces into room that grows, arrives whole and in
+  # order (once, on the native run: its size makes it slow).
+  if [[ "$xwayland" == off ]]; then
+    python3 -c 'import sys
+for i in range(1_500_000):
+    sys.stdout.write(f"{i:08d} a line of a large copy\n")' >"$E2E_TMP/out/large.txt"
+    chmod 644 "$E2E_TMP/out/large.txt"
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    wl_spawn "$E2E_TMP/clients.log" sh -c 'exec wl-copy --foreground <"$1"' sh "$E2E_TMP/out/large.txt"
+    id=$((id + 1))
+    wl_wait_probe "large $id $(stat -c %s "$E2E_TMP/out/large.txt") $(sha256sum "$E2E_TMP/out/large.txt" | cut -d' ' -f1)"
+  fi
+
   # The probe's own selection reaches a native reader, and comes back marked as its own.
   wl_probe_say "set from the probe"
   wl_wait_probe 'set'

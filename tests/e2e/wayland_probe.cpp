@@ -3,12 +3,14 @@
 //   ready <protocol>                 the globals were seen; the protocol bound, or "none"
 //   offer <id> <ours> <type>...      a selection event: 1 if this client set it, then its types
 //   text <id> <percent-encoded>      the text of that selection, read as soon as it was offered
+//   large <id> <size> <sha256>       the same for a text over 4 KiB: its size and SHA-256 in hex
 //   failed <id> <error>              the read failed
 //   lost                             the compositor closed the connection
 // and takes commands on standard input, one a line:
 //   set <text>                       offers <text> as the program's text formats; answers "set"
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <string>
@@ -50,7 +52,12 @@ int main(int argc, char** argv) {
       });
   QObject::connect(&control, &DataControl::ReadFinished,
                    [](quint64 id, const QString&, const QByteArray& bytes) {
-                     Say("text " + QByteArray::number(id) + ' ' + bytes.toPercentEncoding());
+                     if (bytes.size() > 4096) {
+                       Say("large " + QByteArray::number(id) + ' ' + QByteArray::number(bytes.size()) + ' ' +
+                           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+                     } else {
+                       Say("text " + QByteArray::number(id) + ' ' + bytes.toPercentEncoding());
+                     }
                    });
   QObject::connect(
       &control, &DataControl::ReadFailed, [](quint64 id, const QString&, DataControl::ReadError error) {

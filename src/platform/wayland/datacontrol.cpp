@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/reservedtext.h"
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -332,12 +333,16 @@ struct DataControl::Private {
   }
 
   void Drain(PendingRead* read) {
-    char buffer[65536];
+    QByteArray& bytes = read->bytes;
     // Bounded per wake-up, so that a fast owner cannot hold the event loop.
     for (int round = 0; round < 16; ++round) {
-      const ssize_t got = ::read(read->fd, buffer, sizeof buffer);
+      MakeRoom(bytes);
+      // Straight into the buffer's free room: the data is copied once, by the kernel.
+      const qsizetype had = bytes.size();
+      bytes.resize(bytes.capacity());  // the new bytes stay as they are until read() fills them
+      const ssize_t got = ::read(read->fd, bytes.data() + had, static_cast<std::size_t>(bytes.size() - had));
+      bytes.resize(had + std::max<qsizetype>(got, 0));
       if (got > 0) {
-        read->bytes.append(buffer, got);
         continue;
       }
       if (got == 0) {
@@ -354,6 +359,29 @@ struct DataControl::Private {
     }
   }
 
+  // Room for at least one more piece. Each new room is a fresh block whose large interior is advised
+  // as huge pages before the old bytes are copied in: in 4 KiB pages a 10 MiB text costs thousands of
+  // page faults, which on a virtual machine take longer than the transfer itself. Room never written
+  // costs only address space, so once a text is large its room is taken generously, which spares the
+  // copies (and the fresh pages) of repeated doubling; the finished read gives the rest back.
+  static void MakeRoom(QByteArray& bytes) {
+    constexpr qsizetype kPiece = 64 * 1024;
+    constexpr qsizetype kLarge = 1 << 20;
+    constexpr qsizetype kLargeRoom = qsizetype{32} << 20;
+    if (bytes.capacity() - bytes.size() >= kPiece) {
+      return;
+    }
+    qsizetype room = std::max(2 * bytes.capacity(), bytes.size() + kPiece);
+    if (room > kLarge) {
+      room = std::max(room, kLargeRoom);
+    }
+    QByteArray grown;
+    grown.reserve(room);
+    AdviseHugePages(grown.data(), static_cast<std::size_t>(grown.capacity()));
+    grown.append(bytes);
+    bytes.swap(grown);
+  }
+
   void FinishRead(PendingRead* read, std::optional<ReadError> error) {
     const auto found =
         std::find_if(reads.begin(), reads.end(),
@@ -367,7 +395,8 @@ struct DataControl::Private {
     done->timer.stop();
     const quint64 id = done->selection;
     const QString mimeType = done->mimeType;
-    const QByteArray bytes = std::move(done->bytes);
+    QByteArray bytes = std::move(done->bytes);
+    bytes.squeeze();  // the room read into grows by doubling; a snapshot keeps the text a long time
     // Deleted later: this runs from the read's own notifier or timer.
     done.release()->deleteLater();
     if (error) {
