@@ -488,9 +488,11 @@ THistoryItem* TFormBases::AppendHistoryEntry(TSharedText text) {
 }
 
 void TFormBases::CheckAutoselectView() {
-  const std::string prefix = IncludeDateTime1->isChecked()
-                                 ? "[" + DateTimeToStr(QDateTime::currentDateTime()) + "] "
-                                 : std::string();
+  std::string prefix;
+  if (IncludeDateTime1->isChecked()) {
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "literal" + temporary.
+    prefix.append("[").append(DateTimeToStr(QDateTime::currentDateTime())).append("] ");
+  }
   TClipboard& clipboard = Clipboard();
   // A password manager's copy is neither logged nor listed; the label shows its mask.
   const bool secret = clipboard.IsSecret();

@@ -58,7 +58,8 @@ class FileSizeSignalBlock {
 // leave at most their own last file behind instead of piling up.
 void RemoveStaleTemporaries(const fs::path& target) {
   const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string prefix = "." + target.filename().string() + ".";
+  // Appended piece by piece here and below: g++ 12 warns falsely (-Wrestrict) on "literal" + temporary.
+  const std::string prefix = std::string(".").append(target.filename().string()).append(".");
   constexpr std::string_view suffix = ".tmp";
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
@@ -87,8 +88,13 @@ class TemporaryFile {
     static std::atomic<unsigned> counter{0};
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      path_ = directory / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter++) + ".tmp");
+      path_ = directory / std::string(".")
+                              .append(target.filename().string())
+                              .append(".")
+                              .append(std::to_string(::getpid()))
+                              .append("-")
+                              .append(std::to_string(counter++))
+                              .append(".tmp");
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ < 0 && errno != EEXIST) {
         break;
