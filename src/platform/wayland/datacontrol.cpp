@@ -335,14 +335,17 @@ struct DataControl::Private {
   void Drain(PendingRead* read) {
     QByteArray& bytes = read->bytes;
     // Bounded per wake-up, so that a fast owner cannot hold the event loop.
-    for (int round = 0; round < 16; ++round) {
+    constexpr qsizetype kPerWakeUp = qsizetype{4} << 20;
+    for (qsizetype taken = 0; taken < kPerWakeUp;) {
       MakeRoom(bytes);
       // Straight into the buffer's free room: the data is copied once, by the kernel.
       const qsizetype had = bytes.size();
-      bytes.resize(bytes.capacity());  // the new bytes stay as they are until read() fills them
-      const ssize_t got = ::read(read->fd, bytes.data() + had, static_cast<std::size_t>(bytes.size() - had));
+      const qsizetype room = std::min(bytes.capacity() - had, kPerWakeUp - taken);
+      bytes.resize(had + room);  // the new bytes stay as they are until read() fills them
+      const ssize_t got = ::read(read->fd, bytes.data() + had, static_cast<std::size_t>(room));
       bytes.resize(had + std::max<qsizetype>(got, 0));
       if (got > 0) {
+        taken += got;
         continue;
       }
       if (got == 0) {
