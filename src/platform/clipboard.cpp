@@ -177,22 +177,14 @@ void TSnapshotBuilder::Take(const QByteArray& bytes) {
       // A text that ends before its first byte is no text: it would make an empty entry.
       if (UpToNul(text) > 0) {
         snapshot_.text = std::move(text);
-        textFound_ = true;
         candidates_.clear();
       }
       break;
     }
     case Stage::kRaster:
-      if (!bytes.isEmpty()) {
-        snapshot_.data.insert(type, bytes);
-        rasterFound_ = type;
-        candidates_.clear();
-      }
-      break;
     case Stage::kSvg:
       if (!bytes.isEmpty()) {
         snapshot_.data.insert(type, bytes);
-        svgFound_ = true;
         candidates_.clear();
       }
       break;
@@ -243,17 +235,17 @@ void TSnapshotBuilder::Advance() {
 }
 
 TClipboardSnapshot TSnapshotBuilder::Finish() {
-  const auto notHad = [this](const QString& type) {
+  // What was read is in the snapshot: the text (which stands for every text type offered), and the
+  // bytes of the one picture type and of the hint that gave any.
+  const bool svgFound = std::any_of(snapshot_.data.keyBegin(), snapshot_.data.keyEnd(), IsSvgType);
+  const auto notHad = [this, svgFound](const QString& type) {
     if (IsTextType(type)) {
-      return !textFound_;
+      return snapshot_.text.isEmpty();
     }
-    if (IsReadRasterType(type)) {
-      return type != rasterFound_;
+    if (IsReadRasterType(type) || type == SecretHintType()) {
+      return !snapshot_.data.contains(type);
     }
-    if (IsSvgType(type)) {
-      return !svgFound_;
-    }
-    return type == SecretHintType() && !snapshot_.data.contains(type);
+    return IsSvgType(type) && !svgFound;
   };
   snapshot_.formats.removeIf(notHad);
   stage_ = Stage::kDone;

@@ -121,9 +121,6 @@ class TSnapshotBuilder {
   QStringList offered_;
   Stage stage_ = Stage::kHint;
   QStringList candidates_;  // what is left to try in this stage, best first
-  bool textFound_ = false;
-  QString rasterFound_;
-  bool svgFound_ = false;
 };
 
 // A clipboard that answers every read from the current change's snapshot: what every backend is.
