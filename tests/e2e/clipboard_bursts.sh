@@ -7,10 +7,8 @@
 
 source "$(dirname "$0")/lib.sh" "$1"
 
-PEER=${2:?usage: $0 /path/to/sarvento /path/to/clipboard_peer}
-[[ -x "$PEER" ]] || e2e_fail "no clipboard_peer at $PEER"
 COUNT=200
-e2e_setup
+e2e_setup_with_peer "${2:-}"
 printf 'before the burst' >"$E2E_TMP/seed.txt"
 e2e_clipboard_set UTF8_STRING "$E2E_TMP/seed.txt"
 e2e_history_list_settings "$((COUNT + 10))"

@@ -73,6 +73,15 @@ e2e_wait_until() {
   e2e_poll "$timeout" "$@" || e2e_fail "timed out after ${timeout}s waiting for $what"
 }
 
+# e2e_setup_with_peer PEER_PATH: e2e_setup for a script that runs the clipboard peer (its second
+# argument), which PEER then names; the peer's files go to $E2E_TMP/data.
+e2e_setup_with_peer() {
+  PEER=${1:?usage: $0 /path/to/sarvento /path/to/clipboard_peer}
+  [[ -x "$PEER" ]] || e2e_fail "no clipboard_peer at $PEER"
+  e2e_setup
+  mkdir -p "$E2E_TMP/data"
+}
+
 # A private X server on a free display with a 1024x768 screen, and a private home, configuration
 # and runtime directory, so nothing of the user's session is read or written.
 e2e_setup() {

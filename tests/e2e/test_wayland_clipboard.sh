@@ -99,16 +99,10 @@ EOF
   # bridge the selection to X11) while another client's copy is the selection.
   local windows=(title other title "$MAIN")
   if [[ "$xwayland" == on ]]; then
-    wl_spawn "$E2E_TMP/clients.log" xmessage -name sarvento-x11 "an X11 window"
-    wl_wait_window class Xmessage
+    wl_start_x11_window
     windows+=(class Xmessage)
   fi
-  local i
-  for _ in 1 2; do
-    for ((i = 0; i < ${#windows[@]}; i += 2)); do
-      wl_focus "${windows[i]}" "${windows[i + 1]}"
-    done
-  done
+  wl_focus_each_twice "${windows[@]}"
 
   # Every copy once, in order.
   expect_history "seed entry" "${copies[@]}"

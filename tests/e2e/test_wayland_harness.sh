@@ -35,18 +35,12 @@ run_case() {
   wl_wait_window name second
   local windows=(title second title first)
   if [[ "$xwayland" == on ]]; then
-    wl_spawn "$E2E_TMP/clients.log" xmessage -name sarvento-x11 "an X11 window"
-    wl_wait_window class Xmessage
+    wl_start_x11_window
     windows+=(class Xmessage)
   fi
   local offers
   offers=$(wl_probe_count '^offer ')
-  local i
-  for _ in 1 2; do
-    for ((i = 0; i < ${#windows[@]}; i += 2)); do
-      wl_focus "${windows[i]}" "${windows[i + 1]}"
-    done
-  done
+  wl_focus_each_twice "${windows[@]}"
   # A copy after the focus changes is the next selection the probe hears of.
   wl_copy "after focus"
   id=$((id + 1))

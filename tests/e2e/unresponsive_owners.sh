@@ -9,11 +9,8 @@
 
 source "$(dirname "$0")/lib.sh" "$1"
 
-PEER=${2:?usage: $0 /path/to/sarvento /path/to/clipboard_peer}
-[[ -x "$PEER" ]] || e2e_fail "no clipboard_peer at $PEER"
-e2e_setup
+e2e_setup_with_peer "${2:-}"
 data="$E2E_TMP/data"
-mkdir -p "$data"
 
 OWNERS=()
 owners_cleanup() {

@@ -211,6 +211,22 @@ wl_focus() {
   e2e_wait_until "$E2E_TIMEOUT" "the focus on $1 $2" _wl_focused_is "$2"
 }
 
+# wl_start_x11_window: an X11 window (xmessage, class Xmessage) in the session, through Xwayland.
+wl_start_x11_window() {
+  wl_spawn "$E2E_TMP/clients.log" xmessage -name sarvento-x11 "an X11 window"
+  wl_wait_window class Xmessage
+}
+
+# wl_focus_each_twice CRITERION VALUE [CRITERION VALUE...]: focuses each window in turn, twice round.
+wl_focus_each_twice() {
+  local windows=("$@") i
+  for _ in 1 2; do
+    for ((i = 0; i < ${#windows[@]}; i += 2)); do
+      wl_focus "${windows[i]}" "${windows[i + 1]}"
+    done
+  done
+}
+
 # The stand-in data-control client (tests/e2e/wayland_probe.cpp): its report in WL_PROBE_OUT,
 # commands through wl_probe_say.
 wl_start_probe() {
