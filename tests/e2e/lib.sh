@@ -196,6 +196,16 @@ _e2e_popups() {
 _e2e_popup_shown() { [[ -n "$(_e2e_popups "$1")" ]]; }
 _e2e_popup_gone() { [[ -z "$(_e2e_popups "$1")" ]]; }
 
+# e2e_settled WINDOW: waits until the program that owns WINDOW has handled every event that reached
+# it before this call: it answers a _NET_WM_PING, which its event loop handles in order. Whatever the
+# program did up to then is on the X server, so an absence checked afterwards is a state, not a guess.
+e2e_settled() {
+  local peer
+  peer="$(dirname "$E2E_PROGRAM")/tests/e2e/clipboard_peer"
+  [[ -x "$peer" ]] || e2e_fail "no clipboard_peer at $peer"
+  "$peer" ping "$1" $((E2E_TIMEOUT * 1000)) >/dev/null || e2e_fail "window $1 does not answer a ping"
+}
+
 e2e_settings_file() { printf '%s/sarvento.ini' "$XDG_CONFIG_HOME"; }
 
 # e2e_history_list_settings MAX_ITEMS: a settings file that shows the history as a list filling a

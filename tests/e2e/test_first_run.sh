@@ -16,11 +16,10 @@ settings=$(e2e_settings_file)
 e2e_start_program
 about=$(e2e_wait_window "$ABOUT")
 e2e_log "About dialog is window $about"
-# The main window comes on the screen only once the About dialog has been closed.
-for _ in 1 2 3 4 5; do
-  e2e_window_visible "$MAIN" && e2e_fail "the main window is mapped while the first-run About dialog is open"
-  sleep "$E2E_POLL"
-done
+# The main window comes on the screen only once the About dialog has been closed: with the dialog up
+# and the program idle in it, the main window is not mapped.
+e2e_settled "$about"
+e2e_window_visible "$MAIN" && e2e_fail "the main window is mapped while the first-run About dialog is open"
 e2e_window_visible "$ABOUT" || e2e_fail "the About dialog closed by itself"
 
 # Enter presses the default button. The dialog may close, and its window go, on the key press, so the
@@ -99,10 +98,8 @@ e2e_log "settings file holds the ${#expected[@]} lines of the save in order"
 # --- second start: the font name is stored, so no About dialog --------------------------------------
 e2e_start_program
 main=$(e2e_wait_window "$MAIN")
-for _ in 1 2 3 4 5; do
-  e2e_window_visible "$ABOUT" && e2e_fail "the About dialog opened again on the second start"
-  sleep "$E2E_POLL"
-done
+e2e_settled "$main"
+e2e_window_visible "$ABOUT" && e2e_fail "the About dialog opened again on the second start"
 geometry=$(e2e_window_geometry "$main")
 [[ "$geometry" == "$expected_geometry" ]] ||
   e2e_fail "second-start geometry is '$geometry', expected the saved '$expected_geometry'"

@@ -3,8 +3,8 @@
 # - with the title bar on, the tool window asks for the caption and a close button only;
 # - every dialog is transient for the main window (WM_TRANSIENT_FOR names it), stacked above it even
 #   when the main window is kept on top and large, fixed in size, with a close box only;
-# - toggling Always on Top and No Title Bar 25 times while the machine is busy never loses
-#   _NET_WM_STATE_SKIP_TASKBAR.
+# - toggling Always on Top and No Title Bar 25 times, with openbox handling each change only after the
+#   program, never loses _NET_WM_STATE_SKIP_TASKBAR.
 source "$(dirname "$0")/lib.sh" "$1"
 
 MAIN='^Sarvento - Clipboard Display$'
@@ -72,18 +72,41 @@ check_dialog() {
 check_dialog "Up Up Return" "About Sarvento"
 check_dialog "Down Down Down Down Down Down Return" "Base Conversion"
 
-# --- taskbar hint under load ----------------------------------------------------------------------------
-for _ in 1 2; do
-  ( while :; do :; done ) &
-  E2E_BACKGROUND_PIDS+=("$!")
-done
+# --- taskbar hint with a window manager slower than the program -----------------------------------------
+# A window manager erases _NET_WM_STATE when a window is withdrawn, and Qt withdraws the window and
+# makes a new one when these flags change. Where the window manager handles the withdrawal only after
+# the program has set the states on the new window, the states are lost unless the program asks
+# again. openbox is stopped for each toggle and let go once the program has prepared its new window,
+# so that it always comes last.
+# Whether the program has a main window that is not mapped yet and already carries the state.
+new_window_prepared() {
+  local id
+  for id in $(xdotool search --name "$MAIN" 2>/dev/null || true); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsUnMapped' || continue
+    e2e_net_wm_state "$id" | grep -qx _NET_WM_STATE_SKIP_TASKBAR && return 0
+  done
+  return 1
+}
+toggle_with_openbox_stopped() {
+  local window
+  window=$(e2e_wait_window "$MAIN")
+  # The menu opens while openbox runs (its click is handled with openbox's help); the entry is chosen
+  # while it is stopped.
+  xdotool mousemove --window "$window" 10 10 click 3
+  e2e_wait_until "$E2E_TIMEOUT" "the popup menu" _e2e_popup_shown "$window"
+  kill -STOP "$E2E_WM_PID"
+  xdotool key "$@"
+  e2e_wait_until "$E2E_TIMEOUT" "the popup menu to close" _e2e_popup_gone "$window"
+  e2e_wait_until "$E2E_TIMEOUT" "toggle $toggle: the program to prepare its new window" new_window_prepared
+  kill -CONT "$E2E_WM_PID"
+}
 has_state() { e2e_net_wm_state "$(e2e_wait_window "$MAIN")" | grep -qx "$1"; }
 lacks_state() { ! has_state "$1"; }
 above=1
 framed=1
 for toggle in $(seq 1 25); do
   if ((toggle % 2)); then
-    e2e_menu_command "$(e2e_wait_window "$MAIN")" Down Return  # Always on Top
+    toggle_with_openbox_stopped Down Return  # Always on Top
     above=$((1 - above))
     if ((above)); then
       e2e_wait_until "$E2E_TIMEOUT" "toggle $toggle: the window kept on top" has_state _NET_WM_STATE_ABOVE
@@ -91,10 +114,10 @@ for toggle in $(seq 1 25); do
       e2e_wait_until "$E2E_TIMEOUT" "toggle $toggle: the window no longer on top" lacks_state _NET_WM_STATE_ABOVE
     fi
   else
-    e2e_menu_command "$(e2e_wait_window "$MAIN")" Down Down Return  # No Title Bar
+    toggle_with_openbox_stopped Down Down Return  # No Title Bar
     framed=$((1 - framed))
     e2e_wait_until "$E2E_TIMEOUT" "toggle $toggle: the window managed again" e2e_managed "$(e2e_wait_window "$MAIN")"
   fi
   e2e_wait_until 10 "toggle $toggle: _NET_WM_STATE_SKIP_TASKBAR back on the window" has_state _NET_WM_STATE_SKIP_TASKBAR
 done
-e2e_log "25 toggles under load: the window never kept a taskbar button"
+e2e_log "25 toggles with openbox behind the program: the window never kept a taskbar button"
