@@ -31,7 +31,7 @@ TEST(AccessibleTest, LabelIsStaticTextNamedByWhatItShows) {
   huge += "\xC3\xA4\xC3\xA4 and more";
   label->SetCaption(std::move(huge));
   const QString name = accessible->text(QAccessible::Name);
-  EXPECT_EQ(name.size(), static_cast<qsizetype>(kAccessibleTextLimit - 1 + 1));
+  ASSERT_EQ(name.size(), static_cast<qsizetype>(kAccessibleTextLimit - 1 + 1));
   EXPECT_EQ(name.back(), QChar(0x2026));
 }
 
