@@ -1,12 +1,17 @@
 #include "platform/singleinstance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
+#include <cerrno>
 
 namespace sarvento {
 
@@ -16,6 +21,42 @@ constexpr QByteArrayView kActivate = "activate\n";
 // How long a start waits for the running instance to take its request. A local socket connects at
 // once while the running program lives, even when it is busy: this bounds only a dying one.
 constexpr int kWaitMs = 2000;
+
+// An exclusive lock on a file, held while it lives. flock writes nothing to the file (a program run
+// with a file-size limit of zero may still start) and ends with the process, so a crash never leaves a
+// lock behind.
+class TFileLock {
+ public:
+  explicit TFileLock(const QString& path)
+      : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {}
+  ~TFileLock() {
+    if (fd_ >= 0) {
+      ::close(fd_);  // releases the lock
+    }
+  }
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+
+  // Waits at most timeoutMs for the lock; true once held.
+  bool Acquire(int timeoutMs) {
+    if (fd_ < 0) {
+      return false;
+    }
+    for (int waited = 0;; waited += kStepMs) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        return true;
+      }
+      if (errno != EWOULDBLOCK || waited >= timeoutMs) {
+        return false;
+      }
+      QThread::msleep(kStepMs);
+    }
+  }
+
+ private:
+  static constexpr int kStepMs = 10;
+  int fd_;
+};
 
 QString SafeForFileName(QString text) {
   static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
@@ -53,10 +94,9 @@ bool TSingleInstance::Claim() {
     return true;
   }
   // Two programs started together must not both find no one and both listen: the check and the
-  // listen happen under a lock. A lock left by a process that is gone is taken over.
-  QLockFile lock(path_ + QStringLiteral(".lock"));
-  lock.setStaleLockTime(0);
-  const bool locked = lock.tryLock(kWaitMs);
+  // listen happen under a lock.
+  TFileLock lock(path_ + QStringLiteral(".lock"));
+  const bool locked = lock.Acquire(kWaitMs);
 
   QLocalSocket probe;
   probe.connectToServer(path_);

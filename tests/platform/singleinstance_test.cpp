@@ -6,9 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -71,18 +69,11 @@ TEST_F(SingleInstanceTest, WhatACrashLeftBehindDoesNotStopAStart) {
     TSingleInstance gone(QStringLiteral("sarvento.ini"));
     path = gone.ServerPath();
   }
-  // A file where the socket would be, and a lock of a process that no longer runs.
-  QProcess ended;
-  ended.start(QStringLiteral("true"), {});
-  ASSERT_TRUE(ended.waitForStarted());
-  const qint64 pid = ended.processId();
-  ASSERT_TRUE(ended.waitForFinished());
+  // A file where the socket would be, and the lock file of an instance that is gone.
   for (const QString& leftover : {path, path + QStringLiteral(".lock")}) {
     QFile file(leftover);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    if (leftover.endsWith(QStringLiteral(".lock"))) {
-      file.write(QByteArray::number(pid) + "\nsarvento\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n");
-    }
+    file.write("left behind\n");
   }
   TSingleInstance next(QStringLiteral("sarvento.ini"));
   EXPECT_TRUE(next.Claim());
