@@ -10,9 +10,12 @@
 
 #include "app/application.h"
 #include "app/main.h"
+#include "core/ininame.h"
 #include "platform/sessionend.h"
+#include "platform/singleinstance.h"
 #include "platform/startplatform.h"
 #include "platform/trace.h"
+#include "platform/x11/activate.h"
 
 int main(int argc, char** argv) {
   // Qt would abort with advice that does not fit (reinstalling): say what is missing.
@@ -34,10 +37,23 @@ int main(int argc, char** argv) {
   // window on the screen (the first-run About dialog is, before the main window shows).
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // A second start on the same display brings the running window forward and ends; the window has no
+  // taskbar button, so this is how it is reached without the mouse.
+  const std::string executable = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+  sarvento::TSingleInstance instance(QString::fromStdString(sarvento::IniFileName(executable)));
+  if (!instance.Claim()) {
+    return 0;
+  }
+
   const QString settingsDirectory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   QDir().mkpath(settingsDirectory);
   sarvento::CreateForms(std::filesystem::path(QFile::encodeName(settingsDirectory).toStdString()),
-                        QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+                        executable);
+  QObject::connect(&instance, &sarvento::TSingleInstance::ActivationRequested, &app, [] {
+    if (sarvento::FormBases != nullptr) {
+      sarvento::RequestActivation(sarvento::FormBases);
+    }
+  });
 
   std::optional<int> ended;  // the exit status, once the program is to end
   QObject::connect(sarvento::FormBases, &sarvento::TFormBases::Closed, &app, [&ended] {

@@ -28,13 +28,10 @@ void TDisplayRefresh::Refresh(const TDisplayInputs& inputs) {
   if (Reuses(key)) {
     return;
   }
-  // A secret shows its mask, converted or not: converting it would show its digits.
+  // A secret shows its mask, converted or not: converting it would show its digits. The mask is the
+  // same for every secret, so the secret itself is never read.
   if (Clipboard().IsSecret()) {
-    try {
-      Show({TSharedText(SecretMask(Clipboard().AsText())), 0}, key);
-    } catch (...) {
-      Show(ErrorCaption(), std::nullopt);
-    }
+    Show({TSharedText(SecretMask()), 0}, key);
     return;
   }
   // The clipboard text. A failure to get it is not remembered: the next refresh tries again.

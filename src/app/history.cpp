@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QString>
+#include <algorithm>
 #include <utility>
 
 namespace sarvento {
@@ -41,7 +42,8 @@ std::string ListItemCaption(std::string_view text, std::size_t columns) {
 
 THistoryItem::THistoryItem(std::string text) : THistoryItem(TSharedText(std::move(text))) {}
 
-THistoryItem::THistoryItem(TSharedText text) : QListWidgetItem(nullptr, kType), text_(std::move(text)) {
+THistoryItem::THistoryItem(TSharedText text, std::size_t stampSize)
+    : QListWidgetItem(nullptr, kType), text_(std::move(text)), stampSize_(std::min(stampSize, text_.size())) {
   setText(QString::fromUtf8(ListItemCaption(text_)));
 }
 

@@ -29,14 +29,17 @@ class THistoryItem : public QListWidgetItem {
   static constexpr int kType = QListWidgetItem::UserType + 1;
 
   explicit THistoryItem(std::string text);
-  // Shares the text with the log and the hint: a large entry is held once.
-  explicit THistoryItem(TSharedText text);
+  // Shares the text with the log and the hint: a large entry is held once. The text's first
+  // `stampSize` bytes are its date/time stamp.
+  explicit THistoryItem(TSharedText text, std::size_t stampSize = 0);
   ~THistoryItem() override;
   THistoryItem(const THistoryItem&) = delete;
   THistoryItem& operator=(const THistoryItem&) = delete;
 
   const std::string& Text() const { return text_.String(); }
   const TSharedText& SharedText() const { return text_; }
+  // The text without its date/time stamp: what was copied (or the picture's marker).
+  std::string_view Unstamped() const { return text_.View().substr(stampSize_); }
   TPicture* Picture() const { return picture_.get(); }
   void SetPicture(std::unique_ptr<TPicture> picture);
 
@@ -46,6 +49,7 @@ class THistoryItem : public QListWidgetItem {
 
  private:
   TSharedText text_;
+  std::size_t stampSize_ = 0;
   std::unique_ptr<TPicture> picture_;
 };
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <cstdio>
 #include <initializer_list>
@@ -33,6 +34,7 @@
 #include "platform/radiogroup.h"
 #include "platform/scrollbox.h"
 #include "platform/trace.h"
+#include "platform/x11/activate.h"
 #include "platform/x11/taskbar.h"
 
 namespace sarvento {
@@ -107,6 +109,10 @@ void TFormBases::CreateControls() {
   }
   Label1->show();
   Image1->show();
+  // The history controls are hidden in the design: hidden explicitly, or the first show of the window
+  // would show them over the label, whatever the history option says.
+  Memo1->hide();
+  ListBox1->hide();
   PassContextMenuOn(Memo1);
   PassContextMenuOn(ListBox1);
   Label1->SetCaption(std::string("Label1"));
@@ -170,6 +176,13 @@ void TFormBases::CreateMenu() {
   Bind(StretchtoFit1, &TFormBases::StretchtoFit1Click);
   Bind(AboutSarvento1, &TFormBases::AboutSarvento1Click);
   Bind(Close1, &TFormBases::Close1Click);
+
+  // The desktops' other key for the context menu, beside the Menu key (which comes as a context menu
+  // event), wherever the focus is in the window.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  menuKey->setObjectName(QStringLiteral("PopupMenuKey"));
+  menuKey->setContext(Qt::WindowShortcut);
+  connect(menuKey, &QShortcut::activated, this, [this] { PopupMenu1->popup(KeyboardMenuPlace()); });
 }
 
 void TFormBases::Bind(QAction* action, void (TFormBases::*handler)()) {
@@ -289,8 +302,25 @@ void TFormBases::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormBases::contextMenuEvent(QContextMenuEvent* event) {
-  PopupMenu1->popup(event->globalPos());
+  // From the keyboard (the Menu key) the menu opens at the window, not where Qt guesses the focus is.
+  PopupMenu1->popup(event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPlace()
+                                                                   : event->globalPos());
   event->accept();
+}
+
+QPoint TFormBases::KeyboardMenuPlace() const {
+  // Below the list's current entry while the list shows it, else at the window's top-left corner; the
+  // corner as the display has it now, which Qt's own idea of the window's place may lag behind.
+  QPoint inside(0, 0);
+  if (ListBox1->isVisible()) {
+    if (const QListWidgetItem* current = ListBox1->currentItem()) {
+      const QRect row = ListBox1->visualItemRect(current);
+      if (ListBox1->viewport()->rect().contains(row.bottomLeft())) {
+        inside = ListBox1->viewport()->mapTo(this, row.bottomLeft());
+      }
+    }
+  }
+  return ClientTopLeft(this).value_or(mapToGlobal(QPoint(0, 0))) + inside;
 }
 
 void TFormBases::FormShow() {
@@ -335,6 +365,7 @@ void TFormBases::ChangeFont1Click() {
     FontDialog1 = *chosen;
     Label1->setFont(*chosen);
     ApplyHistoryFonts();
+    setMinimumSize(MinimumWindowSize());
   }
   FormActivate();
 }
@@ -478,8 +509,8 @@ void TFormBases::WMDrawClipboard(TMessage& message) {
 // ---------------------------------------------------------------------------------------------------
 // Capture and views
 
-THistoryItem* TFormBases::AppendHistoryEntry(TSharedText text) {
-  auto* entry = new THistoryItem(std::move(text));
+THistoryItem* TFormBases::AppendHistoryEntry(TSharedText text, std::size_t stampSize) {
+  auto* entry = new THistoryItem(std::move(text), stampSize);
   ListBox1->addItem(entry);
   HistoryHint = entry->SharedText();
   UpdateHistoryToolTip();
@@ -512,7 +543,7 @@ void TFormBases::CheckAutoselectView() {
     Label1->show();
     Image1->hide();
     Memo1->Add(entry);
-    AppendHistoryEntry(entry);
+    AppendHistoryEntry(entry, prefix.size());
   }
 
   const char* marker = nullptr;
@@ -539,7 +570,7 @@ void TFormBases::CheckAutoselectView() {
     Image1->show();
     const TSharedText entry(prefix + marker);
     Memo1->Add(entry);
-    THistoryItem* item = AppendHistoryEntry(entry);
+    THistoryItem* item = AppendHistoryEntry(entry, prefix.size());
     if (StoreGraphicsinListItems1->isChecked()) {
       auto picture = std::make_unique<TPicture>();
       TPicture* stored = picture.get();
@@ -707,7 +738,9 @@ void TFormBases::ListBox1Click() {
       }
     }
   } else {
-    Clipboard().SetAsText(text);
+    // What was copied, without the date/time stamp the entry shows: the stamp is the history's note,
+    // not part of the text, and a recalled text that kept it would gather a stamp per recall.
+    Clipboard().SetAsText(entry->Unstamped());
   }
 }
 

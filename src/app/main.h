@@ -135,10 +135,15 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   void ApplyHistoryFonts();
   void UpdateHistoryToolTip();
   void SetMaxItemsCaption();
-  THistoryItem* AppendHistoryEntry(TSharedText text);
+  // Appends an entry whose text begins with a date/time stamp of stampSize bytes (none: 0).
+  THistoryItem* AppendHistoryEntry(TSharedText text, std::size_t stampSize);
   void Bind(QAction* action, void (TFormBases::*handler)());
   int LabelPointSize() const;
+  // The least size the window may be given, by the user or the settings.
+  QSize MinimumWindowSize() const;
   QPoint SavedPlace() const;
+  // Where the popup opens when the keyboard asks for it, on the screen.
+  QPoint KeyboardMenuPlace() const;
   void SelectViewCommand(QAction* chosen);
   // A change was announced with its content in hand.
   void ContentInHand();

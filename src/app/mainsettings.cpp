@@ -3,13 +3,17 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "app/main.h"
 #include "core/ininame.h"
+#include "core/windowfit.h"
 #include "platform/dialogs.h"
 #include "platform/label.h"
 #include "platform/windowplace.h"
@@ -160,12 +164,26 @@ void TFormBases::RunStartup() {
 
   // Width and height are the client area's; top and left the window's outer corner (the frame's,
   // where there is one).
-  resize(width(), Load<std::int32_t>("Height"));
-  resize(Load<std::int32_t>("Width"), height());
+  const std::int32_t storedHeight = Load<std::int32_t>("Height");
+  const std::int32_t storedWidth = Load<std::int32_t>("Width");
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect screenArea = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
-  move(x(), Load<std::int32_t>("Top", screenArea.height() - height() - 32));
-  move(Load<std::int32_t>("Left", screenArea.width() - width()), y());
+  // The defaults are computed from the size as stored, before it is fitted.
+  const std::int32_t storedTop = Load<std::int32_t>("Top", screenArea.height() - storedHeight - 32);
+  const std::int32_t storedLeft = Load<std::int32_t>("Left", screenArea.width() - storedWidth);
+  // A place saved on other screens, or typed by hand, is brought onto a screen there is now, and a
+  // size kept between a usable minimum and that screen's size; a place on a screen stays as it is.
+  const QSize minimum = MinimumWindowSize();
+  setMinimumSize(minimum);
+  std::vector<TWindowRect> screens;
+  for (const QScreen* each : QGuiApplication::screens()) {
+    const QRect area = each->geometry();
+    screens.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
+  const TWindowRect fitted = FitOnScreens({storedLeft, storedTop, storedWidth, storedHeight}, screens,
+                                          minimum.width(), minimum.height());
+  resize(fitted.width, fitted.height);
+  move(fitted.left, fitted.top);
   storedPlace_ = pos();
 
   BaseFrom = Load<std::int32_t>("From");
@@ -243,6 +261,14 @@ QPoint TFormBases::SavedPlace() const {
   // Only a place the window really had: the stored one stays where the window never got one of its
   // own (not mapped yet, or a desktop that places windows itself).
   return WindowPlace(this).value_or(storedPlace_);
+}
+
+QSize TFormBases::MinimumWindowSize() const {
+  // The design size, or one line of the display font where that is smaller: small enough for any use
+  // the window had, large enough to be seen, grabbed and given a right click.
+  const QFontMetrics metrics(Label1->font());
+  const int lineWidth = 8 * metrics.horizontalAdvance(QLatin1Char('0')) + 2 * TLabel::kMargin;
+  return {std::min(100, lineWidth), std::min(32, metrics.height())};
 }
 
 int TFormBases::LabelPointSize() const {

@@ -49,6 +49,14 @@ void CentreOnPrimaryScreen(QDialog& dialog) {
   dialog.move(frame.topLeft());
 }
 
+// A closed dialog leaves the focus nowhere on some window managers (openbox does not hand it to a
+// tool window): the window the dialog belongs to takes it back, so the keyboard goes on there.
+void GiveBackActivation(QWidget* owner) {
+  if (owner != nullptr && owner->window()->isVisible()) {
+    owner->window()->activateWindow();
+  }
+}
+
 bool IsLineBreak(char c) {
   return c == '\n' || c == '\r';
 }
@@ -65,7 +73,9 @@ int ShowModal(QDialog& dialog) {
     CentreOnPrimaryScreen(dialog);
     dialog.setProperty(kShownProperty, true);
   }
-  return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
+  const int result = dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
+  GiveBackActivation(dialog.parentWidget());
+  return result;
 }
 
 void FixDialogFrame(QDialog& dialog) {
@@ -81,6 +91,7 @@ std::optional<QFont> ExecuteFontDialog(QWidget* parent, const QFont& initial) {
   }
   bool ok = false;
   const QFont font = QFontDialog::getFont(&ok, initial, parent);
+  GiveBackActivation(parent);
   if (!ok) {
     return std::nullopt;
   }
@@ -97,6 +108,7 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
   // A message may carry a file name or other outside text: never read it as markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();
+  GiveBackActivation(parent);
 }
 
 QString PlainToolTip(std::string_view text, int columns) {

@@ -1,5 +1,6 @@
 #include "platform/label.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/accessible.h"
 #include "platform/trace.h"
 #include "platform/widgetsize.h"
 
@@ -51,6 +53,7 @@ struct TLabel::Impl {
 };
 
 TLabel::TLabel(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this)) {
+  InstallAccessibility();
   WatchParent();
 }
 
@@ -121,6 +124,11 @@ int TLabel::LineHeight() const {
 }
 
 void TLabel::TextChanged() {
+  if (QAccessible::isActive()) {
+    // A screen reader hears the new text as the label's new name.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+  }
   updateGeometry();
   if (d_->autoSize) {
     resize(sizeHint());

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/accessible.h"
 #include "platform/clipboard.h"
 #include "platform/textindex.h"
 #include "platform/textpainter.h"
@@ -188,6 +189,43 @@ struct TMemo::Impl {
             l.piece->index.ColumnByte(l.start, l.end, p.column)};
   }
 
+  // Where place p lies in the whole log (each added text followed by a line break), in bytes.
+  std::size_t GlobalByte(Pos p) const {
+    const auto [pieceIndex, byte] = ByteOf(p);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < pieceIndex && i < pieces.size(); ++i) {
+      offset += pieces[i].text.size() + 1;
+    }
+    return pieceIndex < indexedPieces ? offset + byte : offset;
+  }
+  // The place of byte `global` of the whole log (the break after an added text: the end of its last
+  // line).
+  Pos PosOfByte(std::size_t global) const {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < indexedPieces; ++i) {
+      const Piece& piece = pieces[i];
+      if (global <= offset + piece.text.size()) {
+        const std::size_t byte = global - offset;
+        // The last line that starts at or before the byte.
+        qint64 low = 0;
+        qint64 high = piece.index.Lines() - 1;
+        while (low < high) {
+          const qint64 middle = low + (high - low + 1) / 2;
+          if (piece.index.LineStart(middle) <= byte) {
+            low = middle;
+          } else {
+            high = middle - 1;
+          }
+        }
+        const std::size_t start = piece.index.LineStart(low);
+        const std::size_t end = piece.index.LineExtent(low, start).first;
+        return {piece.firstLine + low, piece.index.Columns(start, std::min(byte, end))};
+      }
+      offset += piece.text.size() + 1;
+    }
+    return End();
+  }
+
   // The piece that holds log line `line`, or nullptr past the log's end.
   const Piece* PieceOf(qint64 line) const {
     auto piece = std::upper_bound(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(indexedPieces),
@@ -263,6 +301,7 @@ struct TMemo::Impl {
 };
 
 TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique<Impl>(this)) {
+  InstallAccessibility();
   // Lines wrap: nothing is ever out of view to the right.
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -361,6 +400,20 @@ void TMemo::SelectAll() {
   d_->IndexWaiting();
   d_->anchor = {};
   d_->cursor = d_->End();
+  viewport()->update();
+}
+
+TMemo::TByteSelection TMemo::SelectionBytes() const {
+  d_->IndexWaiting();
+  const std::size_t anchor = d_->GlobalByte(d_->anchor);
+  const std::size_t cursor = d_->GlobalByte(d_->cursor);
+  return {std::min(anchor, cursor), std::max(anchor, cursor), cursor};
+}
+
+void TMemo::SelectBytes(std::size_t anchor, std::size_t cursor) {
+  d_->IndexWaiting();
+  d_->anchor = d_->PosOfByte(anchor);
+  d_->cursor = d_->PosOfByte(cursor);
   viewport()->update();
 }
 

@@ -41,6 +41,17 @@ class TMemo : public QAbstractScrollArea {
   // The selected text as it was added: the selected bytes, with a line break between added texts.
   std::string SelectedText() const;
   void SelectAll();
+  // The selection as byte offsets into Text(): its start and end (start <= end; equal when nothing is
+  // selected) and the cursor, the end the keys move.
+  struct TByteSelection {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::size_t cursor = 0;
+  };
+  TByteSelection SelectionBytes() const;
+  // Selects the bytes of Text() from anchor to cursor (either order; offsets inside a code point go
+  // back to its start, offsets past the end to the end).
+  void SelectBytes(std::size_t anchor, std::size_t cursor);
   // Puts the selected text on the clipboard (a change of it like any other program's); nothing when
   // nothing is selected.
   void CopyToClipboard() const;

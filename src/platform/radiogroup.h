@@ -1,5 +1,7 @@
 // A group of mutually exclusive choices under a caption: a group box holding one radio button per item,
 // the items spread evenly over the box's height. The selected item is addressed by its index.
+// From the keyboard the group is one stop: Tab lands on the selected item (the first when none is),
+// and the arrow keys move the selection with the focus.
 #pragma once
 
 #include <QGroupBox>
@@ -31,7 +33,13 @@ class TRadioGroup : public QGroupBox {
   // The radio button of item index (the button group's id is the index), or nullptr.
   QAbstractButton* Button(int index) const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Only the selected item (the first when none is) is a Tab stop.
+  void UpdateTabStop();
+
   QButtonGroup* group_;
 };
 

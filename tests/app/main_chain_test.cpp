@@ -1,5 +1,6 @@
 // The clipboard viewer chain with other viewers around the main window, and the recall of history
 // entries onto the clipboard with the one notification it must not capture.
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -158,7 +159,7 @@ class RecallTest : public ChainTest {
   }
 };
 
-TEST_F(RecallTest, TextEntryGoesBackWithItsPrefixAndIsNotCapturedAgain) {
+TEST_F(RecallTest, TextEntryGoesBackWithoutItsStampAndIsNotCapturedAgain) {
   RecordingViewer last;
   last.Join();
   StartWith("IncludeDateTime=1\n");
@@ -167,8 +168,11 @@ TEST_F(RecallTest, TextEntryGoesBackWithItsPrefixAndIsNotCapturedAgain) {
   const std::vector<std::string> entries = Entries();
   const std::vector<std::string> log = LogLines();
   const int draws = last.Draws();
+  const QRegularExpression stamp(QStringLiteral("^\\[[^\\]]+\\] older$"));
+  ASSERT_TRUE(stamp.match(QString::fromStdString(entries[0])).hasMatch()) << entries[0];
   Select(0);
-  EXPECT_EQ(Clipboard().AsText(), entries[0]);
+  // The text that was copied, not the history's stamp in front of it.
+  EXPECT_EQ(Clipboard().AsText(), "older");
   EXPECT_EQ(Form().HistoryHint, entries[0]);
   EXPECT_TRUE(Form().ListBox1->toolTip().contains(QString::fromStdString(entries[0])));
   EXPECT_EQ(Entries(), entries);
@@ -180,6 +184,17 @@ TEST_F(RecallTest, TextEntryGoesBackWithItsPrefixAndIsNotCapturedAgain) {
   PutText("handled again");
   EXPECT_EQ(LogLines().size(), log.size() + 1);
   EXPECT_EQ(Caption(), "handled again");
+
+  // The recalled text copied once more is stamped once, and recalled again it is still the text.
+  Select(0);
+  PutText(Clipboard().AsText());
+  const std::string again = Entries().back();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[[^\\]]+\\] older$"))
+                  .match(QString::fromStdString(again))
+                  .hasMatch())
+      << again;
+  Select(Form().ListBox1->count() - 1);
+  EXPECT_EQ(Clipboard().AsText(), "older");
 }
 
 TEST_F(RecallTest, PictureEntriesGoBackAsTheirPictureOnly) {

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTest>
+#include <functional>
 #include <stdexcept>
 
 #include "main_fixture.h"
@@ -156,6 +158,43 @@ TEST_F(MenuTest, RightClickAnywhereOpensThePopup) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), target->mapToGlobal(QPoint(1, 1)));
     QCoreApplication::sendEvent(target, &event);
     EXPECT_TRUE(Form().PopupMenu1->isVisible());
+    Form().PopupMenu1->hide();
+  }
+}
+
+TEST_F(MenuTest, KeyboardOpensThePopupAtTheWindow) {
+  // The Menu key reaches the focus widget as a context menu event placed where Qt guesses; Shift+F10
+  // is the other key desktops use for it. Both open the popup at the window's corner, or below the
+  // history list's current entry.
+  WriteSettings(
+      "[General]\nFontName=Courier New\nLeft=40\nTop=50\nWidth=300\nHeight=200\nIncludeDateTime=0\n");
+  Start();
+  Form().show();
+  Form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  const QPoint corner = Form().mapToGlobal(QPoint(0, 0));
+  const auto menuKey = [this] {
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(150, 100), QPoint(900, 700));
+    QCoreApplication::sendEvent(Form().ScrollBox1->viewport(), &event);
+  };
+  const auto shiftF10 = [this] { QTest::keyClick(&Form(), Qt::Key_F10, Qt::ShiftModifier); };
+  for (const auto& open : {std::function<void()>(menuKey), std::function<void()>(shiftF10)}) {
+    open();
+    EXPECT_TRUE(Form().PopupMenu1->isVisible());
+    EXPECT_EQ(Form().PopupMenu1->pos(), corner);
+    Form().PopupMenu1->hide();
+  }
+
+  PutText("one");
+  PutText("two");
+  Form().ViewasText2Click();  // the list
+  ASSERT_TRUE(Form().ListBox1->isVisible());
+  THistoryList* list = Form().ListBox1;
+  const QPoint below = list->viewport()->mapToGlobal(list->visualItemRect(list->item(1)).bottomLeft());
+  for (const auto& open : {std::function<void()>(menuKey), std::function<void()>(shiftF10)}) {
+    open();
+    EXPECT_TRUE(Form().PopupMenu1->isVisible());
+    EXPECT_EQ(Form().PopupMenu1->pos(), below);
     Form().PopupMenu1->hide();
   }
 }

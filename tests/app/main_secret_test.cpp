@@ -1,6 +1,8 @@
 // Content that a password manager marks as a secret: the label shows a mask whatever the options, and
 // nothing of it reaches the log, the list or the history hint; the next plain content is captured as
 // usual.
+#include <QAccessible>
+
 #include "core/secretmask.h"
 #include "main_fixture.h"
 
@@ -35,7 +37,7 @@ TEST_F(SecretTest, MaskedInEveryViewAndKeptNowhere) {
     const char* name;
     std::initializer_list<std::pair<const char*, QByteArray>> offer;
   };
-  const std::string mask = SecretMask(kSecret.toStdString());
+  const std::string mask = SecretMask();
   for (const Case& c : {Case{"text", {{"text/plain", kSecret}, {"x-kde-passwordManagerHint", "secret"}}},
                         Case{"text beside a picture",
                              {{"text/plain", kSecret},
@@ -75,9 +77,21 @@ TEST_F(SecretTest, ShownMaskedAtStartUp) {
   DestroyForms();
   PutOnClipboard({{"text/plain", "pw"}, {"x-kde-passwordManagerHint", "secret"}});
   Start();
-  EXPECT_EQ(Caption(), SecretMask("pw"));
+  EXPECT_EQ(Caption(), SecretMask());
   EXPECT_TRUE(LogLines().empty());
   EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(SecretTest, MaskTellsNothingOfTheLength) {
+  // One bullet per character would tell an onlooker how long the password is.
+  for (const QByteArray& secret : {QByteArray("pw"), QByteArray(40, 'x'), QByteArray()}) {
+    SCOPED_TRACE(secret.size());
+    PutOnClipboard({{"text/plain", secret}, {"x-kde-passwordManagerHint", "secret"}});
+    EXPECT_EQ(Caption(), "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+    // A screen reader reads the mask too, never the secret.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Form().Label1)->text(QAccessible::Name),
+              QString::fromStdString(SecretMask()));
+  }
 }
 
 TEST_F(SecretTest, AnyOtherHintIsCapturedAsUsual) {

@@ -1,7 +1,9 @@
 // The settings file: what a first run writes, every value carried through a run, the stored values
 // that need care, and a close whose write fails.
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <functional>
 
 #include "main_fixture.h"
@@ -120,8 +122,29 @@ const StoredCase kStoredCases[] = {
        EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
        EXPECT_FALSE(form.BaseConversion1->isChecked());
      }},
+    // A window off the screen could be neither seen nor reached: it is moved just onto the screen.
     {"OffScreenPlace", "FontName=A\nTop=-5000\nLeft=90000\n",
-     [](const TFormBases& form) { EXPECT_EQ(form.pos(), QPoint(90000, -5000)); }},
+     [](const TFormBases& form) {
+       const QRect screen = QGuiApplication::primaryScreen()->geometry();
+       EXPECT_EQ(form.size(), QSize(100, 32));
+       EXPECT_EQ(form.pos(), QPoint(screen.right() + 1 - 100, screen.top()));
+     }},
+    {"LargerThanTheScreen", "FontName=A\nTop=-300\nLeft=-500\nWidth=20000\nHeight=15000\n",
+     [](const TFormBases& form) {
+       EXPECT_EQ(form.geometry(), QGuiApplication::primaryScreen()->geometry());
+     }},
+    {"OnePixel", "FontName=A\nTop=100\nLeft=100\nWidth=1\nHeight=1\n",
+     [](const TFormBases& form) {
+       // At least one line of the font (at most the design size), and so it stays.
+       const QFontMetrics metrics(form.Label1->font());
+       EXPECT_EQ(form.pos(), QPoint(100, 100));
+       EXPECT_EQ(form.height(), std::min(32, metrics.height()));
+       EXPECT_GE(form.width(), std::min(100, 8 * metrics.horizontalAdvance(QLatin1Char('0'))));
+       EXPECT_LE(form.width(), 100);
+       EXPECT_EQ(form.minimumSize(), form.size());
+     }},
+    {"PlaceOnTheScreenIsKept", "FontName=A\nTop=7\nLeft=9\nWidth=300\nHeight=200\n",
+     [](const TFormBases& form) { EXPECT_EQ(form.geometry(), QRect(9, 7, 300, 200)); }},
     {"DefaultPlaceFollowsStoredSize", "FontName=A\nHeight=100\nWidth=300\n",
      [](const TFormBases& form) {
        const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -1,6 +1,8 @@
 // The main window as the desktop meets it: dialogs that belong to it, and the end of the program that
 // a signal or the session's end asks for.
+#include <QAccessible>
 #include <QDialog>
+#include <QScrollBar>
 #include <filesystem>
 #include <fstream>
 
@@ -40,6 +42,36 @@ TEST_F(WindowTest, ToolWindowTitleBarHasTheCaptionAndACloseButtonOnly) {
   EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
   EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(WindowTest, HistoryOffShowsNeitherLogNorListAtAnySize) {
+  // Default settings: the history is off. Neither history control may lie over the label, bring
+  // scroll bars into the small window, or be announced to a screen reader as showing.
+  WriteSettings("[General]\nFontName=Courier New\n");
+  PutText("hello 0x1F ff");
+  Start();
+  Form().show();
+  for (const QSize size : {QSize(100, 32), QSize(500, 150), QSize(40, 12)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    Form().resize(size);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Form().Memo1->isVisible());
+    EXPECT_FALSE(Form().ListBox1->isVisible());
+    EXPECT_TRUE(Form().Label1->isVisible());
+    EXPECT_FALSE(Form().ScrollBox1->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(Form().ScrollBox1->verticalScrollBar()->isVisible());
+    for (QWidget* control : {static_cast<QWidget*>(Form().Memo1), static_cast<QWidget*>(Form().ListBox1)}) {
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+      ASSERT_NE(accessible, nullptr);
+      EXPECT_TRUE(accessible->state().invisible) << control->objectName().toStdString();
+    }
+  }
+  // Turned on and off again: the same.
+  Form().Active1Click();
+  EXPECT_TRUE(Form().Memo1->isVisible());
+  Form().Active1Click();
+  EXPECT_FALSE(Form().Memo1->isVisible());
+  EXPECT_FALSE(Form().ListBox1->isVisible());
 }
 
 TEST_F(WindowTest, EndSessionSavesOrReportsAFailureWithoutABox) {

@@ -83,7 +83,8 @@ e2e_setup_with_peer() {
 }
 
 # A private X server on a free display with a 1024x768 screen, and a private home, configuration
-# and runtime directory, so nothing of the user's session is read or written.
+# and runtime directory, so nothing of the user's session is read or written. E2E_XVFB_ARGS adds
+# options of the X server (-dpi 192, say).
 e2e_setup() {
   e2e_require Xvfb xdotool xprop xwininfo xclip python3
   [[ -x "$E2E_PROGRAM" ]] || e2e_fail "no program at $E2E_PROGRAM"
@@ -97,7 +98,8 @@ e2e_setup() {
   export QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
 
   : >"$E2E_TMP/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" \
+  # shellcheck disable=SC2086 # the extra options are words
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$E2E_TMP/display" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   e2e_wait_until "$E2E_TIMEOUT" "Xvfb to choose a display" _e2e_display_ready
@@ -160,6 +162,14 @@ e2e_outer_corner() {
     id=$parent
   done
   xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF } END { print x, y }'
+}
+
+# Prints the active window as the window manager names it on the root (_NET_ACTIVE_WINDOW), in
+# decimal; 0 when none.
+e2e_active_window() {
+  local hex
+  hex=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -o '0x[0-9a-f]*' | head -n1)
+  printf '%d\n' "${hex:-0}"
 }
 
 # Prints the window ids of a window property holding windows (WM_TRANSIENT_FOR), in decimal.

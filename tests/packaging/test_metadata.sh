@@ -51,6 +51,11 @@ done
 # Wayland compositors match the window to its desktop entry by this name.
 grep -qF "setDesktopFileName(QStringLiteral(\"$id\"))" "$src/src/app/Sarvento.cpp" ||
   fail "the program does not name its desktop entry '$id'"
+# Docks on X11 tie a window to its desktop entry by the window's class, which is the application name.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[[ -n "$wm_class" ]] || fail "the desktop entry has no StartupWMClass"
+grep -qF "setApplicationName(QStringLiteral(\"$wm_class\"))" "$src/src/app/Sarvento.cpp" ||
+  fail "StartupWMClass '$wm_class' is not the application name the program sets (its window class)"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [[ -f "$src/packaging/$icon.svg" ]] || fail "the desktop entry's icon '$icon' is not packaging/$icon.svg"
 

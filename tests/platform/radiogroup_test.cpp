@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QVariant>
 
 namespace sarvento {
@@ -89,6 +92,48 @@ TEST_F(RadioGroupTest, NewItemsReplaceTheOldAndClearTheSelection) {
   group_.SetItemIndex(1);
   EXPECT_EQ(group_.ItemIndex(), 1);
   EXPECT_EQ(group_.findChildren<QAbstractButton*>().size(), 2);
+}
+
+TEST(RadioGroupKeysTest, TabLandsOnTheCheckedItemAndArrowsMoveTheChoice) {
+  // A window with a button before and after the group, made in that order as a form makes them.
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* before = new QPushButton(QStringLiteral("before"), &window);
+  auto* group = new TRadioGroup(QStringLiteral("group"), &window);
+  group->SetItems(kItems);
+  auto* after = new QPushButton(QStringLiteral("after"), &window);
+  layout->addWidget(before);
+  layout->addWidget(group);
+  layout->addWidget(after);
+  group->SetItemIndex(2);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QWidget* focus;  // nullptr: the button of `checked`
+    int checked;
+  };
+  const Step steps[] = {
+      {Qt::Key_Tab, Qt::NoModifier, nullptr, 2},   // into the group: the checked item
+      {Qt::Key_Down, Qt::NoModifier, nullptr, 3},  // an arrow moves the choice with the focus
+      {Qt::Key_Down, Qt::NoModifier, nullptr, 3},  // and stops at the last item
+      {Qt::Key_Up, Qt::NoModifier, nullptr, 2},      {Qt::Key_Left, Qt::NoModifier, nullptr, 1},
+      {Qt::Key_Right, Qt::NoModifier, nullptr, 2},   {Qt::Key_Up, Qt::NoModifier, nullptr, 1},
+      {Qt::Key_Tab, Qt::NoModifier, after, 1},        // out of the group in one step
+      {Qt::Key_Backtab, Qt::NoModifier, nullptr, 1},  // back in: the checked item again
+      {Qt::Key_Backtab, Qt::NoModifier, before, 1},
+  };
+  before->setFocus();
+  int index = 0;
+  for (const Step& step : steps) {
+    QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+    SCOPED_TRACE("step " + std::to_string(index++));
+    EXPECT_EQ(group->ItemIndex(), step.checked);
+    EXPECT_EQ(QApplication::focusWidget(), step.focus != nullptr ? step.focus : group->Button(step.checked));
+  }
 }
 
 }  // namespace
