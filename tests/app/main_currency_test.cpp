@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -278,6 +279,27 @@ TEST_F(CurrencyTest, RefusedThenCorrectedInTheSameShowing) {
   Form().CurrencyConversion2Click();
   PutText("USD 1,000,000");
   EXPECT_EQ(Caption(), "9.20 EUR");
+}
+
+TEST_F(CurrencyTest, AmountsTakeTheLocalesSeparatorsAndTheDot) {
+  StartWith("CurrencyConversion=1\n", "");
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  modalAnswer_ = [](QDialog& d) {
+    auto& dialog = static_cast<TOKBottomDlgCurrConfig&>(d);
+    Type(dialog, {{"Edit1", "1.000"}, {"ComboBox1", "USD"}, {"Edit2", "920,5"}, {"ComboBox2", "EUR"}});
+    return mrOk;
+  };
+  Form().CurrencyConfiguration1Click();
+  QLocale::setDefault(saved);
+  EXPECT_EQ(Form().CurrencyFrom.amount, "1000");
+  EXPECT_EQ(Form().CurrencyTo.amount, "920.5");
+  modalAnswer_ = [](QDialog& d) {
+    Type(static_cast<TOKBottomDlgCurrConfig&>(d), {{"Edit2", "0.5"}});
+    return mrOk;
+  };
+  Form().CurrencyConfiguration1Click();
+  EXPECT_EQ(Form().CurrencyTo.amount, "0.5");
 }
 
 // ---------------------------------------------------------------------------------------------
