@@ -120,13 +120,27 @@ struct ConversionTimes {
   // The same turn's CPU time on the GUI thread: what the turn itself cost, without the time the
   // thread waited for a core (the two cores are shared with the worker and with other work).
   double longestTurnCpu = 0;
-  double deliveryTurn = 0;  // the turn that put the converted text in the label (wall time)
-  double untilShown = 0;    // from the command to the converted text in the label
-  double toggles = 0;       // CPU time of a toggle after that, both results at hand
+  double longestTurnQueued = 0;  // and the time it waited for a core
+  double deliveryTurn = 0;       // the turn that put the converted text in the label (wall time)
+  double untilShown = 0;         // from the command to the converted text in the label
+  double toggles = 0;            // CPU time of a toggle after that, both results at hand
 };
 
 double ThreadCpuSeconds() {
   return Seconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// How long this thread has waited, runnable, for a core (the kernel's schedstat; 0 without it).
+double ThreadRunQueueSeconds() {
+  unsigned long long running = 0;
+  unsigned long long waiting = 0;
+  if (FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+    if (std::fscanf(stat, "%llu %llu", &running, &waiting) != 2) {
+      waiting = 0;
+    }
+    std::fclose(stat);
+  }
+  return static_cast<double>(waiting) * 1e-9;
 }
 
 // The rate of the currency figures, and a log-like text of `size` bytes where about one word in
@@ -180,11 +194,13 @@ ConversionTimes MeasureConversionTurnedOn(void (TFormBases::*toggle)() = &TFormB
   while (FormBases->Label1->Caption().data() == plain) {
     const double turn = WallSeconds();
     const double turnCpu = ThreadCpuSeconds();
+    const double turnQueued = ThreadRunQueueSeconds();
     QCoreApplication::processEvents();
     const double wall = WallSeconds() - turn;
     if (wall > times.longestTurn) {
       times.longestTurn = wall;
       times.longestTurnCpu = ThreadCpuSeconds() - turnCpu;
+      times.longestTurnQueued = ThreadRunQueueSeconds() - turnQueued;
     }
     times.deliveryTurn = wall;
   }
@@ -285,8 +301,9 @@ int main(int argc, char** argv) {
            base, Format("%.4f x", t.toggles / copy), "<= 10 ms", t.toggles <= 0.010);
     std::printf(
         "%s: the converted 100 MiB text was shown %.0f ms after the command; longest turn %.1f ms "
-        "(%.1f ms of the GUI thread's CPU), the turn that showed it %.1f ms\n",
-        mode.c_str(), t.untilShown * 1e3, t.longestTurn * 1e3, t.longestTurnCpu * 1e3, t.deliveryTurn * 1e3);
+        "(%.1f ms of the GUI thread's CPU, %.1f ms waiting for a core), the turn that showed it %.1f ms\n",
+        mode.c_str(), t.untilShown * 1e3, t.longestTurn * 1e3, t.longestTurnCpu * 1e3,
+        t.longestTurnQueued * 1e3, t.deliveryTurn * 1e3);
   }
   for (const bool everyAmount : {false, true}) {
     const ConversionTimes& t = currency[everyAmount];
@@ -304,8 +321,9 @@ int main(int argc, char** argv) {
            base, Format("%.4f x", t.toggles / copy), "<= 10 ms", t.toggles <= 0.010);
     std::printf(
         "%s: the converted 100 MiB text was shown %.0f ms after the command; longest turn %.1f ms "
-        "(%.1f ms of the GUI thread's CPU), the turn that showed it %.1f ms\n",
-        mode.c_str(), t.untilShown * 1e3, t.longestTurn * 1e3, t.longestTurnCpu * 1e3, t.deliveryTurn * 1e3);
+        "(%.1f ms of the GUI thread's CPU, %.1f ms waiting for a core), the turn that showed it %.1f ms\n",
+        mode.c_str(), t.untilShown * 1e3, t.longestTurn * 1e3, t.longestTurnCpu * 1e3,
+        t.longestTurnQueued * 1e3, t.deliveryTurn * 1e3);
   }
   const auto small = reporter.Times("BM_ScrollRepaint/1024");
   const auto big = reporter.Times("BM_ScrollRepaint/104857600");
