@@ -13,10 +13,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
 
+#include "core/currency.h"
 #include "core/displaytext.h"
 
 namespace {
@@ -72,6 +74,40 @@ const std::string& TextWithDigitOnlyInFront() {
   return text;
 }
 
+// The sample text with about one word in four turned into an amount of the currency conversion's
+// rate below ("$12.34", "USD 7", "-$0.50", "$1,234.56"), cut to the same size.
+const std::string& AmountText() {
+  static const std::string text = [] {
+    std::mt19937 rng(777);
+    std::uniform_int_distribution<int> kind(0, 11);
+    std::uniform_int_distribution<std::uint32_t> cents(0, 9999999);
+    const std::string& sample = SampleText();
+    std::string s;
+    s.reserve(kTextBytes + 64);
+    char amount[32];
+    for (std::size_t i = 0; i < sample.size() && s.size() < kTextBytes;) {
+      const std::size_t blank = std::min(sample.find_first_of(" \n", i), sample.size());
+      const int k = kind(rng);
+      const std::uint32_t c = cents(rng);
+      if (k == 0) {
+        std::snprintf(amount, sizeof amount, "$%u.%02u", c / 100, c % 100);
+      } else if (k == 1) {
+        std::snprintf(amount, sizeof amount, "USD %u", c / 1000);
+      } else if (k == 2) {
+        std::snprintf(amount, sizeof amount, "$%u,%03u.%02u", c / 100000 + 1, c / 100 % 1000, c % 100);
+      }
+      s.append(k <= 2 ? std::string_view(amount) : std::string_view(sample).substr(i, blank - i));
+      if (blank < sample.size()) {
+        s.push_back(sample[blank]);
+      }
+      i = blank + 1;
+    }
+    s.resize(kTextBytes, ' ');
+    return s;
+  }();
+  return text;
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const std::string& text = SampleText();
   std::vector<char> copy(text.size(), 1);
@@ -112,6 +148,22 @@ void BM_LastRunWalksWholeText(benchmark::State& state) {
                           static_cast<std::int64_t>(text.size()));
 }
 
+// Arg: every amount (1) or the last one (0). 1 USD ($ before) = 0.92 EUR (€ after).
+void BM_CurrencyConversion(benchmark::State& state) {
+  const std::string& text = AmountText();
+  const auto converter =
+      sarvento::TCurrencyConverter::Make({"1", "USD", "$", false}, {"0.92", "EUR", "\xE2\x82\xAC", true});
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    std::string out = converter->Convert(text, state.range(0) != 0);
+    benchmark::DoNotOptimize(out.data());
+    shown = out.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+  state.counters["out_MiB"] = static_cast<double>(shown) / (1u << 20);
+}
+
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayText)
     ->ArgNames({"convert", "every", "from", "to"})
@@ -122,6 +174,7 @@ BENCHMARK(BM_DisplayText)
     ->Args({0, 0, 16, 10})  // conversion off: a plain copy into a new string
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LastRunWalksWholeText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurrencyConversion)->ArgName("every")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -130,7 +183,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  TextWithDigitOnlyInFront();  // both texts built once, outside every measurement
+  TextWithDigitOnlyInFront();  // the texts built once, outside every measurement
+  AmountText();
   sarvento::bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -154,6 +208,8 @@ int main(int argc, char** argv) {
       {"every-run conversion 10->2", "BM_DisplayText/convert:1/every:1/from:10/to:2"},
       {"last-run conversion 16->10", "BM_DisplayText/convert:1/every:0/from:16/to:10"},
       {"last-run, walking the whole text", "BM_LastRunWalksWholeText"},
+      {"currency, every amount", "BM_CurrencyConversion/every:1"},
+      {"currency, last amount", "BM_CurrencyConversion/every:0"},
   };
   for (const auto& row : rows) {
     const double t = reporter.Seconds(row.name);

@@ -1,6 +1,8 @@
 // Figure 4 (refresh without a change) and the scrolling part of figure 3, in-process on the offscreen
 // platform: the program's forms with a 100 MiB clipboard text, driven through the handlers that the
-// window's activation, the popup menu and the option toggles call.
+// window's activation, the popup menu and the option toggles call. Base and currency conversion are
+// each turned on with a 100 MiB text: the command must return at once and the event loop keep turning
+// while the worker converts.
 //
 // Baseline of figure 4: a memcpy of the 100 MiB text into a warm buffer, the least that a refresh which
 // looked at the text again would cost; the goal itself is absolute (10 ms). Baseline of the scrolling:
@@ -17,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/clipboard.h"
@@ -113,28 +117,98 @@ BENCHMARK(BM_ScrollRepaint)->Arg(kSmall)->Arg(kBig)->Unit(benchmark::kMillisecon
 struct ConversionTimes {
   double handler = 0;      // the command's own wall time: how long the window is held
   double longestTurn = 0;  // the longest event-loop turn until the converted text is shown
-  double untilShown = 0;   // from the command to the converted text in the label
-  double toggles = 0;      // CPU time of a toggle after that, both results at hand
+  // The same turn's CPU time on the GUI thread: what the turn itself cost, without the time the
+  // thread waited for a core (the two cores are shared with the worker and with other work).
+  double longestTurnCpu = 0;
+  double longestTurnQueued = 0;  // and the time it waited for a core
+  double deliveryTurn = 0;       // the turn that put the converted text in the label (wall time)
+  double untilShown = 0;         // from the command to the converted text in the label
+  double toggles = 0;            // CPU time of a toggle after that, both results at hand
 };
 
-// Turns base conversion on with the 100 MiB text in the label. A large text is converted on a worker
-// thread, so the loop turns until the label shows the result.
-ConversionTimes MeasureConversionTurnedOn() {
+double ThreadCpuSeconds() {
+  return Seconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// How long this thread has waited, runnable, for a core (the kernel's schedstat; 0 without it).
+double ThreadRunQueueSeconds() {
+  unsigned long long running = 0;
+  unsigned long long waiting = 0;
+  if (FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+    if (std::fscanf(stat, "%llu %llu", &running, &waiting) != 2) {
+      waiting = 0;
+    }
+    std::fclose(stat);
+  }
+  return static_cast<double>(waiting) * 1e-9;
+}
+
+// The rate of the currency figures, and a log-like text of `size` bytes where about one word in
+// four is an amount in its form ("$12.34", "USD 7", "-$0.50", "$1,234.56").
+constexpr char kCurrencySettings[] =
+    "[Currency]\nAmount1=1\nCurrency1=USD\nSymbol1=$\nLocation1=Before\n"
+    "Amount2=0.92\nCurrency2=EUR\nSymbol2=\xE2\x82\xAC\nLocation2=After\n";
+
+std::string AmountsText(std::size_t size, std::uint32_t seed) {
+  static const char* const kWords[] = {"paid", "total", "for", "the", "order",    "refund",  "tax",
+                                       "fee",  "to",    "id",  "at",  "shipping", "invoice", "ok"};
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
+  std::uniform_int_distribution<int> kind(0, 11);
+  std::uniform_int_distribution<std::uint32_t> cents(0, 9999999);
+  std::string text;
+  text.reserve(size + 64);
+  char amount[32];
+  while (text.size() < size) {
+    const int k = kind(rng);
+    const std::uint32_t c = cents(rng);
+    if (k == 0) {
+      std::snprintf(amount, sizeof amount, "$%u.%02u", c / 100, c % 100);
+      text += amount;
+    } else if (k == 1) {
+      std::snprintf(amount, sizeof amount, "USD %u", c / 1000);
+      text += amount;
+    } else if (k == 2 && c % 4 == 0) {
+      std::snprintf(amount, sizeof amount, "-$%u.%02u", c / 100000, c % 100);
+      text += amount;
+    } else if (k == 2) {
+      std::snprintf(amount, sizeof amount, "$%u,%03u.%02u", c / 100000 + 1, c / 100 % 1000, c % 100);
+      text += amount;
+    } else {
+      text += kWords[word(rng)];
+    }
+    text += (k == 11) ? '\n' : ' ';
+  }
+  text.resize(size);
+  return text;
+}
+
+// Turns a conversion on with the 100 MiB text in the label (base conversion, or currency conversion).
+// A large text is converted on a worker thread, so the loop turns until the label shows the result.
+ConversionTimes MeasureConversionTurnedOn(void (TFormBases::*toggle)() = &TFormBases::BaseConversion1Click) {
   ConversionTimes times;
   const char* plain = FormBases->Label1->Caption().data();
   const double start = WallSeconds();
-  FormBases->BaseConversion1Click();
+  (FormBases->*toggle)();
   times.handler = WallSeconds() - start;
   while (FormBases->Label1->Caption().data() == plain) {
     const double turn = WallSeconds();
+    const double turnCpu = ThreadCpuSeconds();
+    const double turnQueued = ThreadRunQueueSeconds();
     QCoreApplication::processEvents();
-    times.longestTurn = std::max(times.longestTurn, WallSeconds() - turn);
+    const double wall = WallSeconds() - turn;
+    if (wall > times.longestTurn) {
+      times.longestTurn = wall;
+      times.longestTurnCpu = ThreadCpuSeconds() - turnCpu;
+      times.longestTurnQueued = ThreadRunQueueSeconds() - turnQueued;
+    }
+    times.deliveryTurn = wall;
   }
   times.untilShown = WallSeconds() - start;
   constexpr int kToggles = 20;
   const double cpu = CpuSeconds();
   for (int i = 0; i < kToggles; ++i) {
-    FormBases->BaseConversion1Click();
+    (FormBases->*toggle)();
   }
   times.toggles = (CpuSeconds() - cpu) / kToggles;
   return times;
@@ -150,9 +224,12 @@ int main(int argc, char** argv) {
   auto app = MakeApplication(argc, argv);
   sarvento::bench::BestTimeReporter reporter;
   ConversionTimes conversion[2];  // last run, every run
+  ConversionTimes currency[2];    // last amount, every amount
   {
-    // Base conversion off, live updates on, a window large enough to show a screenful of lines.
-    Forms forms("Width=800\nHeight=600\nBaseConversion=0\nUpdateWhenClipboardChanges=1\n");
+    // Base conversion off, live updates on, a window large enough to show a screenful of lines; a
+    // currency rate configured, its conversion off.
+    Forms forms(std::string("Width=800\nHeight=600\nBaseConversion=0\nUpdateWhenClipboardChanges=1\n") +
+                kCurrencySettings);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Base conversion toggled, in both modes: the first time it is turned on the text is converted (in
     // the every-run mode the whole of it); toggled back and forth after that, each result is shown
@@ -173,6 +250,23 @@ int main(int argc, char** argv) {
       }
       if (FormBases->BaseConversion1->isChecked()) {
         FormBases->BaseConversion1Click();
+      }
+    }
+    // Currency conversion turned on in the same way, on a 100 MiB text of amounts.
+    for (const bool everyAmount : {false, true}) {
+      if (FormBases->ConvertEntireSelection1->isChecked() != everyAmount) {
+        FormBases->ConvertEntireSelection1Click();
+      }
+      Clipboard().SetAsText(AmountsText(kBig, everyAmount ? 9 : 10));
+      QCoreApplication::processEvents();
+      clipboardSize = 0;
+      currency[everyAmount] = MeasureConversionTurnedOn(&TFormBases::CurrencyConversion2Click);
+      if (FormBases->Label1->Caption().find("\xE2\x82\xAC") == std::string_view::npos) {
+        std::fprintf(stderr, "no amount was converted: the figure would not measure it\n");
+        return 1;
+      }
+      if (FormBases->CurrencyConversion2->isChecked()) {
+        FormBases->CurrencyConversion2Click();
       }
     }
     Clipboard().SetAsText("");
@@ -205,8 +299,31 @@ int main(int argc, char** argv) {
            t.longestTurn <= 0.010);
     Figure("4", "the same, toggled back and forth after that (CPU time)", Format("%.3f ms", t.toggles * 1e3),
            base, Format("%.4f x", t.toggles / copy), "<= 10 ms", t.toggles <= 0.010);
-    std::printf("%s: the converted 100 MiB text was shown %.0f ms after the command\n", mode.c_str(),
-                t.untilShown * 1e3);
+    std::printf(
+        "%s: the converted 100 MiB text was shown %.0f ms after the command; longest turn %.1f ms "
+        "(%.1f ms of the GUI thread's CPU, %.1f ms waiting for a core), the turn that showed it %.1f ms\n",
+        mode.c_str(), t.untilShown * 1e3, t.longestTurn * 1e3, t.longestTurnCpu * 1e3,
+        t.longestTurnQueued * 1e3, t.deliveryTurn * 1e3);
+  }
+  for (const bool everyAmount : {false, true}) {
+    const ConversionTimes& t = currency[everyAmount];
+    const std::string mode = everyAmount ? "every amount" : "last amount";
+    const std::string base = Format("memcpy of 100 MiB %.1f ms", copy * 1e3);
+    Figure("4",
+           "CurrencyConversion2Click turning currency conversion on (" + mode +
+               ", 100 MiB text): the handler (wall time)",
+           Format("%.3f ms", t.handler * 1e3), base, Format("%.4f x", t.handler / copy), "<= 10 ms",
+           t.handler <= 0.010);
+    Figure("4", "the same: longest event-loop turn until the converted text is shown (wall time)",
+           Format("%.3f ms", t.longestTurn * 1e3), base, Format("%.4f x", t.longestTurn / copy), "<= 10 ms",
+           t.longestTurn <= 0.010);
+    Figure("4", "the same, toggled back and forth after that (CPU time)", Format("%.3f ms", t.toggles * 1e3),
+           base, Format("%.4f x", t.toggles / copy), "<= 10 ms", t.toggles <= 0.010);
+    std::printf(
+        "%s: the converted 100 MiB text was shown %.0f ms after the command; longest turn %.1f ms "
+        "(%.1f ms of the GUI thread's CPU, %.1f ms waiting for a core), the turn that showed it %.1f ms\n",
+        mode.c_str(), t.untilShown * 1e3, t.longestTurn * 1e3, t.longestTurnCpu * 1e3,
+        t.longestTurnQueued * 1e3, t.deliveryTurn * 1e3);
   }
   const auto small = reporter.Times("BM_ScrollRepaint/1024");
   const auto big = reporter.Times("BM_ScrollRepaint/104857600");

@@ -6,8 +6,6 @@
 #include <exception>
 #include <utility>
 
-#include "core/displaytext.h"
-
 namespace sarvento {
 
 TBackgroundConversion::TBackgroundConversion(QObject* parent) : QObject(parent) {
@@ -18,25 +16,25 @@ TBackgroundConversion::TBackgroundConversion(QObject* parent) : QObject(parent) 
 // object is touched by it.
 TBackgroundConversion::~TBackgroundConversion() = default;
 
-void TBackgroundConversion::Start(TSharedText text, std::size_t offset, bool entireSelection,
-                                  std::int32_t from, std::int32_t to) {
+void TBackgroundConversion::Start(TSharedText text, std::size_t offset, TConvert convert) {
   // QThreadPool takes a copyable function; the promise is shared with it.
   auto promise = std::make_shared<QPromise<Result>>();
   promise->start();
   // Watching the new future stops the finished signal of the one watched before.
   watcher_.setFuture(promise->future());
   running_ = true;
-  QThreadPool::globalInstance()->start([promise, text = std::move(text), offset, entireSelection, from, to] {
-    Result result;
-    try {
-      result = std::make_shared<TLabel::TKeptCaption>(TLabel::Prepared(
-          TSharedText(DisplayText(text.View().substr(offset), true, entireSelection, from, to))));
-    } catch (...) {
-      result.reset();  // any failure, out of memory included, shows as "Error"
-    }
-    promise->addResult(std::move(result));
-    promise->finish();
-  });
+  QThreadPool::globalInstance()->start(
+      [promise, text = std::move(text), offset, convert = std::move(convert)] {
+        Result result;
+        try {
+          result = std::make_shared<TLabel::TKeptCaption>(
+              TLabel::Prepared(TSharedText(convert(text.View().substr(offset)))));
+        } catch (...) {
+          result.reset();  // any failure, out of memory included, shows as "Error"
+        }
+        promise->addResult(std::move(result));
+        promise->finish();
+      });
 }
 
 void TBackgroundConversion::Cancel() {

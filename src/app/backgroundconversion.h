@@ -9,8 +9,10 @@
 #include <QObject>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/image.h"
 #include "platform/label.h"
@@ -31,9 +33,13 @@ class TBackgroundConversion : public QObject {
   explicit TBackgroundConversion(QObject* parent = nullptr);
   ~TBackgroundConversion() override;
 
-  // Starts DisplayText(text from offset on, conversion on, entireSelection, from, to) on a worker
-  // thread. A conversion still running is superseded: its result is never delivered.
-  void Start(TSharedText text, std::size_t offset, bool entireSelection, std::int32_t from, std::int32_t to);
+  // What the worker makes of the text: the display text, or an exception for "Error". It runs on the
+  // worker thread, so it may touch nothing but what it owns or shares read-only.
+  using TConvert = std::function<std::string(std::string_view text)>;
+
+  // Starts convert(text from offset on) on a worker thread. A conversion still running is
+  // superseded: its result is never delivered.
+  void Start(TSharedText text, std::size_t offset, TConvert convert);
   // The running conversion's result, if any, is not delivered.
   void Cancel();
 

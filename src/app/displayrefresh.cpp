@@ -43,9 +43,19 @@ void TDisplayRefresh::Refresh(const TDisplayInputs& inputs) {
     return;
   }
   // Without conversion the display text is the clipboard text itself.
-  if (!key.baseConversion) {
+  if (!key.Converts()) {
     Show(std::move(text), key);
     return;
+  }
+  // The conversion as a function of the text alone, which holds what it needs by value.
+  TBackgroundConversion::TConvert convert;
+  if (key.baseConversion) {
+    convert = [entire = key.convertEntireSelection, from = key.baseFrom,
+               to = key.baseTo](std::string_view t) { return DisplayText(t, true, entire, from, to); };
+  } else {
+    convert = [entire = key.convertEntireSelection, currency = key.currency](std::string_view t) {
+      return currency->Convert(t, entire);
+    };
   }
   if (text.text.size() - text.offset >= kBackgroundConversionBytes) {
     // The label keeps what it shows until the result comes.
@@ -55,16 +65,14 @@ void TDisplayRefresh::Refresh(const TDisplayInputs& inputs) {
       connect(conversion_, &TBackgroundConversion::Finished, this,
               &TDisplayRefresh::BackgroundConversionFinished);
     }
-    conversion_->Start(std::move(text.text), text.offset, key.convertEntireSelection, key.baseFrom,
-                       key.baseTo);
+    conversion_->Start(std::move(text.text), text.offset, std::move(convert));
     return;
   }
-  // The numbers converted. A conversion fails the same way for the same inputs, so its "Error" is
-  // remembered like any result; running out of memory is not.
+  // The numbers or amounts converted. A conversion fails the same way for the same inputs, so its
+  // "Error" is remembered like any result; running out of memory is not.
   TLabel::TCaptionText converted;
   try {
-    converted.text = TSharedText(DisplayText(text.text.View().substr(text.offset), true,
-                                             key.convertEntireSelection, key.baseFrom, key.baseTo));
+    converted.text = TSharedText(convert(text.text.View().substr(text.offset)));
   } catch (const std::bad_alloc&) {
     Show(ErrorCaption(), std::nullopt);
     return;
@@ -99,6 +107,9 @@ TDisplayRefresh::TKey TDisplayRefresh::KeyFor(const TDisplayInputs& inputs) cons
     key.convertEntireSelection = inputs.convertEntireSelection;
     key.baseFrom = inputs.baseFrom;
     key.baseTo = inputs.baseTo;
+  } else if (inputs.currency != nullptr) {
+    key.convertEntireSelection = inputs.convertEntireSelection;
+    key.currency = inputs.currency;
   }
   return key;
 }
@@ -139,7 +150,7 @@ std::optional<TLabel::TCaptionText> TDisplayRefresh::ClipboardTextShown() const 
   // A result made without conversion from this change's text is that text itself.
   const std::uint64_t change = ClipboardChange();
   const auto plainText = [change](const std::optional<TKey>& key) {
-    return key.has_value() && !key->baseConversion && key->clipboardChange == change;
+    return key.has_value() && !key->Converts() && key->clipboardChange == change;
   };
   if (plainText(labelKey_)) {
     return label_->CaptionText();

@@ -1,34 +1,39 @@
-// The display refresh: sets the display label from the clipboard's text, plain or with its numbers
-// converted between bases.
+// The display refresh: sets the display label from the clipboard's text, plain, with its numbers
+// converted between bases, or with its amounts of money converted into another currency.
 //
-// The label's text is a function of five inputs: the clipboard text, the two conversion options and
-// the two bases. The refresh remembers the inputs of what the label shows and of the result shown just
-// before, so that a refresh with unchanged inputs does nothing and an option toggled back shows the
-// earlier result again at once (a 100 MiB text is neither read nor converted again). A remembered
-// result never outlives a clipboard change. A large conversion runs on a worker thread; its result is
-// shown only if its inputs are still the ones asked for when it comes. A secret (a password manager's
-// copy) is shown as its mask whatever the options, so no result ever holds its text.
+// The label's text is a function of its inputs: the clipboard text, the conversion options, the two
+// bases and the currency rate. The refresh remembers the inputs of what the label shows and of the result
+// shown just before, so that a refresh with unchanged inputs does nothing and an option toggled back shows
+// the earlier result again at once (a 100 MiB text is neither read nor converted again). A remembered result
+// never outlives a clipboard change. A large conversion runs on a worker thread; its result is shown only if
+// its inputs are still the ones asked for when it comes. A secret (a password manager's copy) is shown as its
+// mask whatever the options, so no result ever holds its text.
 #pragma once
 
 #include <QObject>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/backgroundconversion.h"
+#include "core/currency.h"
 #include "platform/label.h"
 #include "platform/sharedtext.h"
 
 namespace sarvento {
 
-// The options and bases a refresh converts with; the clipboard text is read by the refresh itself.
+// The options, bases and rate a refresh converts with; the clipboard text is read by the refresh
+// itself. Currency conversion applies when a rate is given and base conversion is off.
 struct TDisplayInputs {
   bool baseConversion = false;
   bool convertEntireSelection = false;
   std::int32_t baseFrom = 0;
   std::int32_t baseTo = 0;
+  // Shared with a conversion on the worker thread, which only reads it. A new rate is a new object.
+  std::shared_ptr<const TCurrencyConverter> currency = nullptr;
 };
 
 class TDisplayRefresh : public QObject {
@@ -61,14 +66,17 @@ class TDisplayRefresh : public QObject {
 
  private:
   // What the label shows, as a function of its inputs. The clipboard's content enters as the number
-  // of changes seen so far; without conversion the other inputs do not matter.
+  // of changes seen so far; without conversion the other inputs do not matter, nor do the bases with
+  // currency conversion or the rate with base conversion.
   struct TKey {
     std::uint64_t clipboardChange = 0;
     bool baseConversion = false;
     bool convertEntireSelection = false;
     std::int32_t baseFrom = 0;
     std::int32_t baseTo = 0;
+    std::shared_ptr<const TCurrencyConverter> currency = nullptr;
     bool operator==(const TKey&) const = default;
+    bool Converts() const { return baseConversion || currency != nullptr; }
   };
   struct TCapture {
     TSharedText entry;

@@ -22,6 +22,7 @@
 #include "app/about.h"
 #include "app/application.h"
 #include "app/bases.h"
+#include "app/curr.h"
 #include "app/history.h"
 #include "core/displaytext.h"
 #include "platform/clipboard.h"
@@ -130,7 +131,6 @@ void TFormBases::CreateMenu() {
   MaxItemsGroup->setObjectName(QStringLiteral("MaxItemsGroup"));
   // Radio entries whose mark may also sit on none of them (a stored limit that no entry offers).
   MaxItemsGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  CurrencyConversionEntry->setObjectName(QString());  // the design's entry without name or caption
 
   // The form lists the entries in menu order, each with its depth in the menu.
   std::vector<QMenu*> menus{PopupMenu1};
@@ -159,6 +159,8 @@ void TFormBases::CreateMenu() {
   Bind(ConvertEntireSelection1, &TFormBases::ConvertEntireSelection1Click);
   Bind(BaseConversion1, &TFormBases::BaseConversion1Click);
   Bind(BaseSelection1, &TFormBases::BaseSelection1Click);
+  Bind(CurrencyConversion2, &TFormBases::CurrencyConversion2Click);
+  Bind(CurrencyConfiguration1, &TFormBases::CurrencyConfiguration1Click);
   Bind(ChangeFont1, &TFormBases::ChangeFont1Click);
   Bind(ScrollingClipboardHistory1, nullptr);
   Bind(Active1, &TFormBases::Active1Click);
@@ -340,7 +342,8 @@ void TFormBases::FormActivate() {
   }
   // The label shows the clipboard text, plain or with its numbers converted, for the options and bases
   // set now; a result already made for them is shown again rather than made anew.
-  refresh_->Refresh({BaseConversion1->isChecked(), ConvertEntireSelection1->isChecked(), BaseFrom, BaseTo});
+  refresh_->Refresh({BaseConversion1->isChecked(), ConvertEntireSelection1->isChecked(), BaseFrom, BaseTo,
+                     CurrencyConversion2->isChecked() ? currency_ : nullptr});
 }
 
 void TFormBases::AlwaysonTop1Click() {
@@ -382,6 +385,10 @@ void TFormBases::AboutSarvento1Click() {
 
 void TFormBases::BaseConversion1Click() {
   BaseConversion1->setChecked(!BaseConversion1->isChecked());
+  // Base and currency conversion would both read the same digits: one at a time.
+  if (BaseConversion1->isChecked()) {
+    CurrencyConversion2->setChecked(false);
+  }
   FormActivate();
 }
 
@@ -446,6 +453,48 @@ void TFormBases::BaseSelection1Click() {
     }
   }
   FormActivate();
+}
+
+void TFormBases::CurrencyConversion2Click() {
+  CurrencyConversion2->setChecked(!CurrencyConversion2->isChecked());
+  if (CurrencyConversion2->isChecked()) {
+    BaseConversion1->setChecked(false);
+  }
+  FormActivate();
+}
+
+void TFormBases::CurrencyConfiguration1Click() {
+  if (TOKBottomDlgCurrConfig* dialog = CurrConfigDialog()) {
+    dialog->SetRows(CurrencyFrom, CurrencyTo);
+    if (ShowModal(*dialog) == mrOk) {
+      // The dialog closes by OK only with rows that can be used; they are read back checked all the same.
+      if (std::optional<TOKBottomDlgCurrConfig::TRows> rows = dialog->Rows()) {
+        StoreCurrencyRows(std::move(rows->first), std::move(rows->second));
+        CheckCurrencyConversion();
+      }
+    }
+  }
+  FormActivate();
+}
+
+void TFormBases::CheckCurrencyConversion() {
+  std::optional<TCurrencyConverter> converter = TCurrencyConverter::Make(CurrencyFrom, CurrencyTo);
+  if (!converter) {
+    // Without a rate there is nothing to convert with: the entry waits for one.
+    currency_.reset();
+    CurrencyConversion2->setChecked(false);
+    CurrencyConversion2->setEnabled(false);
+    CurrencyConversion2->setText(QStringLiteral("Not configured"));
+    return;
+  }
+  // A new object for a new rate: a result made with the old one is never taken for one of this.
+  if (currency_ == nullptr || currency_->From() != converter->From() || currency_->To() != converter->To()) {
+    currency_ = std::make_shared<const TCurrencyConverter>(std::move(*converter));
+  }
+  CurrencyConversion2->setEnabled(true);
+  // The caption is the user's text: an "&" would otherwise mark a shortcut letter.
+  CurrencyConversion2->setText(
+      QString::fromUtf8(currency_->Caption()).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include <variant>
 
 #include "app/displayrefresh.h"
+#include "core/currency.h"
 #include "core/inifile.h"
 #include "platform/image.h"
 #include "platform/label.h"
@@ -53,6 +55,10 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   QFont FontDialog1;  // the font dialog's preset
   QMenu* PopupMenu1;
   QActionGroup* MaxItemsGroup;  // the history size entries
+
+  // The rate of currency conversion as stored: the currency copied, and the one shown.
+  TCurrencyRow CurrencyFrom;
+  TCurrencyRow CurrencyTo;
 
   // The history hint: the text of the entry appended or selected last; the list's tooltip shows it.
   TSharedText HistoryHint;
@@ -95,6 +101,11 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   void PopupMenu1Popup();
   void Label1Click();
   void BaseSelection1Click();
+  void CurrencyConversion2Click();
+  void CurrencyConfiguration1Click();
+  // Applies the rate of CurrencyFrom and CurrencyTo to the currency entry: its caption, and enabled
+  // only with a rate that can be used (else also unmarked).
+  void CheckCurrencyConversion();
   void UpdateWhenClipboardChanges1Click();
   void CheckForUpdateWhenClipboardChanges();
   void CheckAutoselectView();
@@ -154,6 +165,8 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   // Reads an option held by a menu entry's check mark into it.
   void LoadMark(std::string_view key);
   TOptionValue Current(const TOption& option) const;
+  // Takes a rate the user has confirmed; the close writes it whole.
+  void StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to);
 
   std::filesystem::path settingsDirectory_;
   std::string executablePath_;
@@ -164,6 +177,13 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   QPoint storedPlace_;
   // Keys read from the settings file during start-up: only those are written back at close.
   std::set<std::string, std::less<>> loadedKeys_;
+
+  // The converter of the rate in CurrencyFrom and CurrencyTo, when they make one.
+  std::shared_ptr<const TCurrencyConverter> currency_;
+  // The values of keys that were missing from the settings file, as the start-up took them: such a
+  // key is written at close only when its value has changed, so a file that never used a newer
+  // option stays as it was.
+  std::map<std::string, TOptionValue, std::less<>> absentKeys_;
 
   // What the label shows and the results it may show again.
   TDisplayRefresh* refresh_ = nullptr;

@@ -25,7 +25,12 @@ namespace {
 
 constexpr char kGeneral[] = "General";
 constexpr char kBase[] = "Base";
+constexpr char kCurrency[] = "Currency";
 constexpr char kFirstRunProbe[] = "!!!";
+constexpr char kBefore[] = "Before";
+constexpr char kAfter[] = "After";
+// No value reads as this text (a value never holds a line break): the default that tells a missing key.
+constexpr char kAbsent[] = "\n";
 constexpr char kDefaultFontName[] = "Courier New";
 constexpr std::int32_t kDefaultFontSize = 8;
 // Larger sizes than this only make the font engine allocate without end; such a stored size is taken
@@ -44,11 +49,14 @@ void SetSettingsReadHook(SettingsReadHook hook) {
 }
 
 // An option held by a menu entry's check mark names the entry; any other is read back by Current().
+// An option added after files without it were about (additive) is written only where the file has it
+// or its value has changed, so older files stay as they were until the option is used.
 struct TFormBases::TOption {
   const char* section;
   const char* key;
   TOptionValue def;
   QAction* TFormBases::*entry = nullptr;
+  bool additive = false;
 };
 
 // The Top and Left defaults depend on the screen and are given by the start-up.
@@ -78,9 +86,42 @@ const TFormBases::TOption TFormBases::kOptions[] = {
     {kGeneral, "ForceSelectedListItemOntoClipboard", true, &TFormBases::ForceSelectedListItemOntoClipboard1},
     {kGeneral, "MaxListItems", 5},
     {kGeneral, "StoreGraphicsinListItems", true, &TFormBases::StoreGraphicsinListItems1},
+    {kGeneral, "CurrencyConversion", false, &TFormBases::CurrencyConversion2, true},
+    {kCurrency, "Amount1", std::string("1"), nullptr, true},
+    {kCurrency, "Currency1", std::string(), nullptr, true},
+    {kCurrency, "Symbol1", std::string(), nullptr, true},
+    {kCurrency, "Location1", std::string(kBefore), nullptr, true},
+    {kCurrency, "Amount2", std::string("1"), nullptr, true},
+    {kCurrency, "Currency2", std::string(), nullptr, true},
+    {kCurrency, "Symbol2", std::string(), nullptr, true},
+    {kCurrency, "Location2", std::string(kBefore), nullptr, true},
 };
 
 namespace {
+
+bool SameAsciiText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) {
+             return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+           };
+           return lower(x) == lower(y);
+         });
+}
+
+// A text value as the file must hold it to read back the same: the reading drops blanks around a
+// value and one pair of quotes round it, so such a value is put in quotes.
+std::string Quoted(const std::string& value) {
+  if (value.empty()) {
+    return value;
+  }
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool quotedAlready =
+      value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+  if (blank(value.front()) || blank(value.back()) || quotedAlready) {
+    return '"' + value + '"';
+  }
+  return value;
+}
 
 const auto& OptionNamed(const auto& options, std::string_view key) {
   for (const auto& option : options) {
@@ -105,6 +146,9 @@ T TFormBases::Load(std::string_view key, std::optional<T> def) {
   } else {
     value = IniFile->ReadInteger(option.section, key, fallback);
   }
+  if (option.additive && IniFile->ReadString(option.section, key, kAbsent) == kAbsent) {
+    absentKeys_.insert_or_assign(std::string(key), TOptionValue(value));
+  }
   if (TheSettingsReadHook()) {
     TheSettingsReadHook()(key);
   }
@@ -124,6 +168,25 @@ TFormBases::TOptionValue TFormBases::Current(const TOption& option) const {
   if (key == "FontName") {
     return Label1->font().family().toStdString();
   }
+  for (const auto& [row, n] :
+       {std::pair<const TCurrencyRow*, char>{&CurrencyFrom, '1'}, {&CurrencyTo, '2'}}) {
+    if (key.back() != n) {
+      continue;
+    }
+    const std::string_view name = key.substr(0, key.size() - 1);
+    if (name == "Amount") {
+      return row->amount;
+    }
+    if (name == "Currency") {
+      return row->code;
+    }
+    if (name == "Symbol") {
+      return Quoted(row->symbol);
+    }
+    if (name == "Location") {
+      return std::string(row->symbolAfter ? kAfter : kBefore);
+    }
+  }
   const std::pair<std::string_view, std::int32_t> integers[] = {
       {"From", BaseFrom},
       {"To", BaseTo},
@@ -140,6 +203,19 @@ TFormBases::TOptionValue TFormBases::Current(const TOption& option) const {
     }
   }
   throw std::logic_error("option without a value");
+}
+
+void TFormBases::StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to) {
+  CurrencyFrom = std::move(from);
+  CurrencyTo = std::move(to);
+  // A confirmed rate is stored in full, defaults included, so the file says what the rate is.
+  for (const TOption& option : kOptions) {
+    if (std::string_view(option.section) == kCurrency) {
+      if (const auto absent = absentKeys_.find(std::string_view(option.key)); absent != absentKeys_.end()) {
+        absentKeys_.erase(absent);
+      }
+    }
+  }
 }
 
 void TFormBases::RunStartup() {
@@ -228,6 +304,20 @@ void TFormBases::RunStartup() {
   }
   LoadMark("StoreGraphicsinListItems");
 
+  for (const auto& [row, n] :
+       {std::pair<TCurrencyRow*, std::string>{&CurrencyFrom, "1"}, {&CurrencyTo, "2"}}) {
+    row->amount = Load<std::string>("Amount" + n);
+    row->code = Load<std::string>("Currency" + n);
+    row->symbol = Load<std::string>("Symbol" + n);
+    row->symbolAfter = SameAsciiText(Load<std::string>("Location" + n), kAfter);
+  }
+  LoadMark("CurrencyConversion");
+  // A file may say both conversions are on (written by hand): base conversion, the older, keeps it.
+  if (BaseConversion1->isChecked()) {
+    CurrencyConversion2->setChecked(false);
+  }
+  CheckCurrencyConversion();
+
   CheckForUpdateWhenClipboardChanges();
 }
 
@@ -242,6 +332,10 @@ void TFormBases::FormClose() {
         continue;
       }
       const TOptionValue value = Current(option);
+      if (const auto absent = absentKeys_.find(std::string_view(option.key));
+          absent != absentKeys_.end() && absent->second == value) {
+        continue;
+      }
       if (const auto* text = std::get_if<std::string>(&value)) {
         IniFile->WriteString(option.section, option.key, *text);
       } else if (const auto* mark = std::get_if<bool>(&value)) {

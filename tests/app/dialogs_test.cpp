@@ -137,12 +137,13 @@ std::vector<DialogSpec> Dialogs() {
         {"Edit4", "QLineEdit", {208, 100, 49, 21}, ""},
         {"ComboBox4", "QComboBox", {272, 100, 69, 21}, {}},
         {"OKBtn", "QPushButton", {111, 156, 75, 25}, "OK"},
-        {"CancelBtn", "QPushButton", {191, 156, 75, 25}, "Cancel"}},
+        {"CancelBtn", "QPushButton", {191, 156, 75, 25}, "Cancel"},
+        {"ErrorLabel", "QLabel", {16, 124, 345, 18}, ""}},
        [](QDialog& d) -> std::vector<QWidget*> {
          auto& c = static_cast<TOKBottomDlgCurrConfig&>(d);
-         return {c.Bevel1,    c.Label2,    c.Label3,    c.Label4,   c.Label5, c.Edit1,
-                 c.ComboBox1, c.Edit3,     c.ComboBox3, c.Label1,   c.Edit2,  c.ComboBox2,
-                 c.Edit4,     c.ComboBox4, c.OKBtn,     c.CancelBtn};
+         return {c.Bevel1,    c.Label2,    c.Label3,    c.Label4,    c.Label5,    c.Edit1,
+                 c.ComboBox1, c.Edit3,     c.ComboBox3, c.Label1,    c.Edit2,     c.ComboBox2,
+                 c.Edit4,     c.ComboBox4, c.OKBtn,     c.CancelBtn, c.ErrorLabel};
        }},
   };
 }
@@ -377,6 +378,13 @@ std::function<std::unique_ptr<QDialog>()> Make() {
   return [] { return std::make_unique<Dialog>(); };
 }
 
+// The currency dialog as the main window shows it, filled with a rate it can store.
+std::unique_ptr<QDialog> MakeFilledCurrency() {
+  auto dialog = std::make_unique<TOKBottomDlgCurrConfig>();
+  dialog->SetRows({"1", "USD", "$", false}, {"0.92", "EUR", "", true});
+  return dialog;
+}
+
 std::vector<ModalCase> ModalCases() {
   auto key = [](Qt::Key k) { return [k](QDialog&) { PressKey(k); }; };
   auto click = [](const char* name) {
@@ -398,8 +406,19 @@ std::vector<ModalCase> ModalCases() {
       {"AboutEnter", Make<TOKBottomDlgAbout>(), key(Qt::Key_Return), mrOk},
       {"AboutOK", Make<TOKBottomDlgAbout>(), click("OKBtn"), mrOk},
       {"AboutCloseBox", Make<TOKBottomDlgAbout>(), closeBox, mrCancel},
-      {"CurrencyEnter", Make<TOKBottomDlgCurrConfig>(), key(Qt::Key_Return), mrOk},
-      {"CurrencyEnterInAField", Make<TOKBottomDlgCurrConfig>(), focusThenEnter("Edit3"), mrOk},
+      {"CurrencyEnter", MakeFilledCurrency, key(Qt::Key_Return), mrOk},
+      {"CurrencyEnterInAField", MakeFilledCurrency, focusThenEnter("Edit3"), mrOk},
+      {"CurrencyOK", MakeFilledCurrency, click("OKBtn"), mrOk},
+      // A row without code or symbol: Enter says why and keeps the dialog open, Escape still leaves.
+      {"CurrencyEnterRefusedThenEscape", Make<TOKBottomDlgCurrConfig>(),
+       [](QDialog& d) {
+         PressKey(Qt::Key_Return);
+         EXPECT_TRUE(d.isVisible());
+         EXPECT_EQ(static_cast<TOKBottomDlgCurrConfig&>(d).ErrorLabel->text(),
+                   "Row 1 needs a currency code or a symbol.");
+         PressKey(Qt::Key_Escape);
+       },
+       mrCancel},
       {"CurrencyEnterOnCancel", Make<TOKBottomDlgCurrConfig>(), focusThenEnter("CancelBtn"), mrCancel},
       {"CurrencyEscape", Make<TOKBottomDlgCurrConfig>(), key(Qt::Key_Escape), mrCancel},
       {"CurrencyCancel", Make<TOKBottomDlgCurrConfig>(), click("CancelBtn"), mrCancel},

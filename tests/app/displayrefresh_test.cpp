@@ -18,9 +18,9 @@
 namespace sarvento::testing {
 namespace {
 
-constexpr TDisplayInputs kPlain{false, true, 16, 10};
-constexpr TDisplayInputs kConverted{true, true, 16, 10};
-constexpr TDisplayInputs kLastRunOnly{true, false, 16, 10};
+const TDisplayInputs kPlain{false, true, 16, 10};
+const TDisplayInputs kConverted{true, true, 16, 10};
+const TDisplayInputs kLastRunOnly{true, false, 16, 10};
 
 class DisplayRefreshTest : public ::testing::Test {
  protected:

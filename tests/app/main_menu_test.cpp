@@ -36,7 +36,7 @@ const MenuRow kMenu[] = {
     {1, "BaseConversion1", "Base Conversion", Kind::Entry, true, false, 0},
     {1, "BaseSelection1", "Base Selection", Kind::Entry, false, false, 0},
     {1, "CurrencyConversion1", "Currency Conversion", Kind::Submenu, false, false, 0},
-    {2, "", "", Kind::Entry, false, false, 0},
+    {2, "CurrencyConversion2", "", Kind::Entry, true, false, 0},
     {1, "CurrencyConfiguration1", "Currency Configuration", Kind::Entry, false, false, 0},
     {1, "N2", "", Kind::Separator, false, false, 0},
     {1, "ChangeFont1", "Change Font", Kind::Entry, false, false, 0},
