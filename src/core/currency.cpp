@@ -324,6 +324,15 @@ std::optional<std::string> NormalizeCurrencyRow(int row, TCurrencyRow& fields, c
   if (significant > kMaxRateDigits) {
     return "Amount " + n + " has more than " + std::to_string(kMaxRateDigits) + " significant digits.";
   }
+  // Few significant digits can still make a rate of any size ("1" and a thousand zeros), and with it
+  // converted amounts of any length: the amount's digits stay within the places of a converted amount.
+  const std::size_t point = amount->find('.');
+  const std::size_t whole = point == std::string::npos ? amount->size() : point;
+  const std::size_t decimals = point == std::string::npos ? 0 : amount->size() - point - 1;
+  if (whole > kMaxConvertedDigits || decimals > kMaxConvertedDigits) {
+    return "Amount " + n + " may have at most " + std::to_string(kMaxConvertedDigits) +
+           " digits before and after the decimal point.";
+  }
   std::string code(TrimBlanks(fields.code));
   if (!code.empty()) {
     if (code.size() != 3 || !std::all_of(code.begin(), code.end(), [](char c) {

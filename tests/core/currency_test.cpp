@@ -44,6 +44,12 @@ const AmountCase kAmounts[] = {
     {"123456789012", kEnglish, "123456789012", ""},
     {"1000000000000", kEnglish, "1000000000000", ""},  // one significant digit
     {"0.000000000000001", kEnglish, "0.000000000000001", ""},
+    {"999000000000000", kEnglish, "999000000000000", ""},
+    // One significant digit, but a rate that would make amounts of any length.
+    {"1000000000000000", kEnglish, "",
+     "Amount 1 may have at most 15 digits before and after the decimal point"},
+    {"0.0000000000000001", kEnglish, "",
+     "Amount 1 may have at most 15 digits before and after the decimal point"},
     {"0", kEnglish, "", "Amount 1 must be more than zero"},
     {"0.000", kEnglish, "", "Amount 1 must be more than zero"},
     {"abc", kEnglish, "", "Amount 1 is not a positive decimal number"},
