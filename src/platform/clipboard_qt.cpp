@@ -38,6 +38,7 @@ class QtClipboard final : public TSnapshotClipboard {
     // with what was written.
     written_ = std::move(written);
     own_ = data;
+    owning_ = true;
     clipboard_->setMimeData(data, QClipboard::Clipboard);
   }
 
@@ -50,8 +51,16 @@ class QtClipboard final : public TSnapshotClipboard {
       return;
     }
     if (reports_ == QtSelectionReports::kRepeated) {
-      if (!own_.isNull() && clipboard_->mimeData(QClipboard::Clipboard) == own_) {
-        return;  // the program's own selection, announced when it was written
+      if (owning_) {
+        if (!own_.isNull() && clipboard_->mimeData(QClipboard::Clipboard) == own_) {
+          return;  // the program's own selection, announced when it was written
+        }
+        // Another program took the clipboard: Qt reports the end of the program's own selection, and
+        // what it then offers to read is the offer from before, not the new selection. The new one
+        // comes with a report of its own: at once while the window has the focus, else when it gets
+        // it.
+        owning_ = false;
+        return;
       }
       TClipboardSnapshot snapshot = Read();
       if (!SameContent(snapshot, Snapshot())) {
@@ -95,6 +104,7 @@ class QtClipboard final : public TSnapshotClipboard {
   // The data of the program's last write while Qt keeps it: Qt answers with it for as long as the
   // program's selection is the clipboard's.
   QPointer<QMimeData> own_;
+  bool owning_ = false;  // the program's own write is the clipboard's content, as far as Qt reported
 };
 
 }  // namespace

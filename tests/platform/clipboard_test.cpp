@@ -494,8 +494,13 @@ TEST_F(ClipboardTest, RepeatedReportsOfTheSameSelectionAreNoChange) {
     EXPECT_EQ(spy.count(), repeated ? 0 : 1);
     spy.clear();
 
-    // Another program's copy after it.
+    // Another program's copy after it. On Wayland, Qt first reports the end of the program's own
+    // selection, with the offer from before it; the new selection comes with the next report.
     system()->setText("theirs");
+    if (repeated) {
+      expectChanges(0, "");
+      emit system()->dataChanged();
+    }
     expectChanges(1, "theirs");
   }
 }
