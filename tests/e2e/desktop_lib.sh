@@ -162,7 +162,7 @@ dk_activate_program() {
   e2e_wait_until "$E2E_TIMEOUT" "the program's window to be active" _dk_active_is "$DK_WINDOW"
 }
 
-# dk_end PID: ends what wl_spawn started as PID (runuser, and the client under it), and waits for it.
+# dk_end PID: ends what wl_spawn started as PID, and all it started, and waits for them.
 dk_end() {
   local pids
   mapfile -t pids < <(_wl_tree "$1")

@@ -33,7 +33,7 @@ _recalled() {
   local before
   before=$(dk_selection_count)
   dk_remote "click 10 8"
-  e2e_poll 3 _dk_selection_after "$before" "copied before the start"
+  e2e_poll 1 _dk_selection_after "$before" "copied before the start"
 }
 click_entry() {
   e2e_wait_until "$E2E_TIMEOUT" "a click on the entry to recall it" _recalled

@@ -46,7 +46,7 @@ _wl_all_gone() {
   done
 }
 
-# Ends what wl_spawn started and what those started (sway's Xwayland, clients run by runuser), each by
+# Ends what wl_spawn started and what those started (sway's Xwayland, a client's children), each by
 # its pid: SIGTERM first, SIGKILL for whatever is left after a grace time.
 wl_cleanup() {
   set +e
@@ -64,10 +64,17 @@ wl_cleanup() {
   [[ -n "$E2E_TMP" ]] && rm -rf "$E2E_TMP"
 }
 
+# wl_as_user COMMAND...: runs COMMAND as the session's user. setpriv becomes the command itself: its pid
+# is the command's, and a signal ends it at once (runuser would stay as its parent, and wait two seconds
+# after passing a signal on).
+wl_as_user() {
+  setpriv --reuid="$WL_USER" --regid="$(id -g "$WL_USER")" --clear-groups -- "$@"
+}
+
 # wl_run COMMAND...: runs COMMAND in the session as the session's user, in the foreground.
 wl_run() {
   if wl_is_root; then
-    runuser -u "$WL_USER" -- env "${WL_ENV[@]}" "$@"
+    wl_as_user env USER="$WL_USER" LOGNAME="$WL_USER" "${WL_ENV[@]}" "$@"
   else
     env "${WL_ENV[@]}" "$@"
   fi
@@ -98,7 +105,7 @@ wl_prepare() {
     chown "$WL_USER" "$E2E_TMP/home" "$E2E_TMP/config" "$E2E_TMP/runtime" "$E2E_TMP/out"
     # The programs under test are run by that user: from the build tree where it may enter it, else
     # from copies of their own (under the same names: the settings file is named after the program).
-    if ! runuser -u "$WL_USER" -- test -x "$E2E_PROGRAM"; then
+    if ! wl_as_user test -x "$E2E_PROGRAM"; then
       mkdir -p "$E2E_TMP/programs"
       local program
       for program in "$E2E_PROGRAM" "$WL_PROBE" "$WL_PEER"; do
@@ -110,7 +117,7 @@ wl_prepare() {
       WL_PROBE="$E2E_TMP/programs/$(basename "$WL_PROBE")"
       WL_PEER="$E2E_TMP/programs/$(basename "$WL_PEER")"
       chmod 755 "$E2E_TMP/programs"
-      runuser -u "$WL_USER" -- test -x "$E2E_PROGRAM" ||
+      wl_as_user test -x "$E2E_PROGRAM" ||
         e2e_fail "$WL_USER cannot run $E2E_PROGRAM"
     fi
   fi
