@@ -18,20 +18,21 @@ DK_REMOTE_OUT=      # what the remote-desktop session reports (Mutter)
 DK_COPIES=0
 DK_PASTE_WITH=      # how the tests read the clipboard without taking the focus: wl-paste, xclip, remote
 
-# _dk_start_session LOG COMMAND...: runs the compositor COMMAND in a D-Bus session of its own; COMMAND
-# starts "$E2E_TMP/programs/session-env" once its displays are up, which writes down the session's
-# variables. Those variables go to WL_ENV.
+# _dk_start_session LOG STAY COMMAND...: runs the compositor COMMAND in a D-Bus session of its own;
+# COMMAND starts "$E2E_TMP/programs/session-env" once its displays are up, which writes down the
+# session's variables (those go to WL_ENV), and then, when STAY is yes, stays until it is ended (Mutter
+# ends when the command it started ends; KWin starts it detached, where no cleanup would find it).
 _dk_start_session() {
-  local log=$1
-  shift
+  local log=$1 stay=$2
+  shift 2
   e2e_require dbus-run-session
   mkdir -p "$E2E_TMP/programs"
   chmod 755 "$E2E_TMP/programs"
   cat >"$E2E_TMP/programs/session-env" <<EOF
 #!/bin/sh
 env > "$E2E_TMP/out/session.env.new" && mv "$E2E_TMP/out/session.env.new" "$E2E_TMP/out/session.env"
-exec sleep 86400
 EOF
+  [[ "$stay" == yes ]] && echo 'exec sleep 86400' >>"$E2E_TMP/programs/session-env"
   chmod 755 "$E2E_TMP/programs/session-env"
   wl_spawn "$log" dbus-run-session -- "$@"
   DK_SESSION_PID=$WL_LAST_PID
@@ -62,7 +63,7 @@ dk_start_kwin() {
   # kwin_wayland carries a file capability (cap_sys_resource): where a process may not gain it (in a
   # container, say), starting it fails with "Operation not permitted". A copy carries none.
   install -m 755 "$(command -v kwin_wayland)" "$E2E_TMP/programs/kwin_wayland"
-  _dk_start_session "$E2E_TMP/kwin.log" "$E2E_TMP/programs/kwin_wayland" --virtual --xwayland \
+  _dk_start_session "$E2E_TMP/kwin.log" no "$E2E_TMP/programs/kwin_wayland" --virtual --xwayland \
     --socket sarvento-kwin --width 1024 --height 768 "$E2E_TMP/programs/session-env"
 }
 
@@ -84,7 +85,7 @@ dk_start_mutter() {
     DK_PASTE_WITH=remote
     remote=(--read)
   fi
-  _dk_start_session "$E2E_TMP/mutter.log" mutter "${options[@]}" -- "$E2E_TMP/programs/session-env"
+  _dk_start_session "$E2E_TMP/mutter.log" yes mutter "${options[@]}" -- "$E2E_TMP/programs/session-env"
   install -m 644 "$(dirname "${BASH_SOURCE[0]}")/mutter_remote.py" "$E2E_TMP/programs/"
   DK_REMOTE_OUT="$E2E_TMP/remote.out"
   mkfifo "$E2E_TMP/remote.in"
