@@ -380,10 +380,13 @@ TClipboard& Clipboard() {
       instance = NewX11Clipboard(QGuiApplication::clipboard(), qGuiApp);
     }
     if (instance.isNull()) {
-      instance = NewQtClipboard(QGuiApplication::clipboard(), qGuiApp);
+      const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+      instance =
+          NewQtClipboard(QGuiApplication::clipboard(),
+                         wayland ? QtSelectionReports::kRepeated : QtSelectionReports::kEachAChange, qGuiApp);
       // A Wayland program learns of the clipboard only while it has the keyboard focus.
       static bool warned = false;
-      if (QGuiApplication::platformName() == QLatin1String("wayland") && !warned) {
+      if (wayland && !warned) {
         warned = true;
         std::fputs(
             "Sarvento: this Wayland desktop offers no background clipboard access (no data-control "

@@ -2,8 +2,16 @@
 // the tests; a Wayland desktop without data-control or Xwayland, where Qt sees changes only while the
 // window has the focus). Qt reports each change; its content is read through Qt then, once, and that
 // snapshot answers every read until the next change.
+//
+// On Wayland, Qt's report is a selection event, and the compositor sends one each time the window gets
+// the keyboard focus (the selection it already had, offered again) and one for the program's own
+// selection after it set one. Neither is a copy. An event carries nothing that tells a new copy from
+// the same selection offered again, so there a report is a change only when the content differs from
+// the snapshot: two copies of the same text in a row make one entry, as they would anyway whenever the
+// window was inactive in between (it sees only the last of the copies made meanwhile).
 #include <QClipboard>
 #include <QMimeData>
+#include <QPointer>
 #include <optional>
 
 #include "platform/clipboard.h"
@@ -16,7 +24,8 @@ namespace {
 
 class QtClipboard final : public TSnapshotClipboard {
  public:
-  QtClipboard(QClipboard* clipboard, QObject* parent) : TSnapshotClipboard(parent), clipboard_(clipboard) {
+  QtClipboard(QClipboard* clipboard, QtSelectionReports reports, QObject* parent)
+      : TSnapshotClipboard(parent), clipboard_(clipboard), reports_(reports) {
     // dataChanged is the clipboard mode's change only, not the selection's.
     connect(clipboard_, &QClipboard::dataChanged, this, [this] { OnChanged(); });
     // What the clipboard holds already: no change of its own, so not announced.
@@ -28,6 +37,8 @@ class QtClipboard final : public TSnapshotClipboard {
     // Qt reports the program's own change like any other, at once or later: that report announces it,
     // with what was written.
     written_ = std::move(written);
+    own_ = data;
+    owning_ = true;
     clipboard_->setMimeData(data, QClipboard::Clipboard);
   }
 
@@ -39,7 +50,30 @@ class QtClipboard final : public TSnapshotClipboard {
       Announce(std::move(written));
       return;
     }
+    if (reports_ == QtSelectionReports::kRepeated) {
+      if (owning_) {
+        if (!own_.isNull() && clipboard_->mimeData(QClipboard::Clipboard) == own_) {
+          return;  // the program's own selection, announced when it was written
+        }
+        // Another program took the clipboard: Qt reports the end of the program's own selection, and
+        // what it then offers to read is the offer from before, not the new selection. The new one
+        // comes with a report of its own: at once while the window has the focus, else when it gets
+        // it.
+        owning_ = false;
+        return;
+      }
+      TClipboardSnapshot snapshot = Read();
+      if (!SameContent(snapshot, Snapshot())) {
+        Announce(std::move(snapshot));
+      }
+      return;
+    }
     Announce(Read());
+  }
+
+  static bool SameContent(const TClipboardSnapshot& a, const TClipboardSnapshot& b) {
+    return a.formats == b.formats && a.text == b.text && a.data == b.data && a.secret == b.secret &&
+           a.image == b.image;
   }
 
   TClipboardSnapshot Read() const {
@@ -65,13 +99,18 @@ class QtClipboard final : public TSnapshotClipboard {
   }
 
   QClipboard* clipboard_;
+  QtSelectionReports reports_;
   std::optional<TClipboardSnapshot> written_;
+  // The data of the program's last write while Qt keeps it: Qt answers with it for as long as the
+  // program's selection is the clipboard's.
+  QPointer<QMimeData> own_;
+  bool owning_ = false;  // the program's own write is the clipboard's content, as far as Qt reported
 };
 
 }  // namespace
 
-TSnapshotClipboard* NewQtClipboard(QClipboard* clipboard, QObject* parent) {
-  return new QtClipboard(clipboard, parent);
+TSnapshotClipboard* NewQtClipboard(QClipboard* clipboard, QtSelectionReports reports, QObject* parent) {
+  return new QtClipboard(clipboard, reports, parent);
 }
 
 }  // namespace sarvento

@@ -2,6 +2,7 @@
 # Shared helpers of the Wayland end-to-end tests: a private headless sway 1.7 (with Xwayland on or
 # off) and its clients, run as an unprivileged user when the tests run as root (sway refuses root;
 # CI runs as root), directly otherwise. Everything started is ended, by pid, when the script exits.
+# (desktop_lib.sh builds on the same helpers for KWin and Mutter.)
 #
 # A test script sources this file with the program's path as its first argument:
 #   source "$(dirname "$0")/wayland_lib.sh" "$1"
@@ -11,8 +12,11 @@
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 
-WL_USER=sarvento-e2e         # the account made once when the tests run as root
+# The account the session runs as when the tests run as root: one that every system has, so that the
+# tests make none. Its home and runtime directory are the test's own, made here, mode 0700.
+WL_USER=nobody
 WL_PROBE="$(dirname "$E2E_PROGRAM")/sarvento_wayland_probe"
+WL_PEER="$(dirname "$E2E_PROGRAM")/clipboard_peer"  # the X11 clipboard owner of clipboard_peer.cpp
 WL_PIDS=()                   # everything started, in order
 WL_ENV=()                    # the session's variables, for every client
 WAYLAND_DISPLAY_NAME=
@@ -42,7 +46,7 @@ _wl_all_gone() {
   done
 }
 
-# Ends what wl_spawn started and what those started (sway's Xwayland, clients run by runuser), each by
+# Ends what wl_spawn started and what those started (sway's Xwayland, a client's children), each by
 # its pid: SIGTERM first, SIGKILL for whatever is left after a grace time.
 wl_cleanup() {
   set +e
@@ -60,10 +64,17 @@ wl_cleanup() {
   [[ -n "$E2E_TMP" ]] && rm -rf "$E2E_TMP"
 }
 
+# wl_as_user COMMAND...: runs COMMAND as the session's user. setpriv becomes the command itself: its pid
+# is the command's, and a signal ends it at once (runuser would stay as its parent, and wait two seconds
+# after passing a signal on).
+wl_as_user() {
+  setpriv --reuid="$WL_USER" --regid="$(id -g "$WL_USER")" --clear-groups -- "$@"
+}
+
 # wl_run COMMAND...: runs COMMAND in the session as the session's user, in the foreground.
 wl_run() {
   if wl_is_root; then
-    runuser -u "$WL_USER" -- env "${WL_ENV[@]}" "$@"
+    wl_as_user env USER="$WL_USER" LOGNAME="$WL_USER" "${WL_ENV[@]}" "$@"
   else
     env "${WL_ENV[@]}" "$@"
   fi
@@ -78,39 +89,35 @@ wl_spawn() {
   WL_PIDS+=("$WL_LAST_PID")
 }
 
-_wl_make_user() {
-  id -u "$WL_USER" >/dev/null 2>&1 && return 0
-  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$WL_USER" ||
-    id -u "$WL_USER" >/dev/null 2>&1 || e2e_fail "could not create the user $WL_USER"
-}
-
-# wl_setup on|off: a private headless sway with Xwayland on or off, its variables in WL_ENV.
-wl_setup() {
-  local xwayland=$1
-  e2e_require sway wl-copy wl-paste swaymsg python3
+# wl_prepare: the test's directories (a private home, configuration, runtime and output directory, all
+# the session user's) and the programs under test where that user may run them; the session's
+# variables so far in WL_ENV.
+wl_prepare() {
+  e2e_require wl-copy wl-paste python3
   [[ -x "$E2E_PROGRAM" ]] || e2e_fail "no program at $E2E_PROGRAM"
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/sarvento-wl.XXXXXX")
   trap wl_cleanup EXIT
   chmod 711 "$E2E_TMP"
   mkdir -p "$E2E_TMP/home" "$E2E_TMP/config" "$E2E_TMP/runtime" "$E2E_TMP/out"
-  chmod 700 "$E2E_TMP/runtime"
+  chmod 700 "$E2E_TMP/home" "$E2E_TMP/config" "$E2E_TMP/runtime"
   if wl_is_root; then
-    _wl_make_user
+    id -u "$WL_USER" >/dev/null 2>&1 || e2e_fail "no user $WL_USER to run the session as"
     chown "$WL_USER" "$E2E_TMP/home" "$E2E_TMP/config" "$E2E_TMP/runtime" "$E2E_TMP/out"
     # The programs under test are run by that user: from the build tree where it may enter it, else
     # from copies of their own (under the same names: the settings file is named after the program).
-    if ! runuser -u "$WL_USER" -- test -x "$E2E_PROGRAM"; then
+    if ! wl_as_user test -x "$E2E_PROGRAM"; then
       mkdir -p "$E2E_TMP/programs"
       local program
-      for program in "$E2E_PROGRAM" "$WL_PROBE"; do
+      for program in "$E2E_PROGRAM" "$WL_PROBE" "$WL_PEER"; do
         if [[ -x "$program" ]]; then
           install -m 755 "$program" "$E2E_TMP/programs/"
         fi
       done
       E2E_PROGRAM="$E2E_TMP/programs/$(basename "$E2E_PROGRAM")"
       WL_PROBE="$E2E_TMP/programs/$(basename "$WL_PROBE")"
+      WL_PEER="$E2E_TMP/programs/$(basename "$WL_PEER")"
       chmod 755 "$E2E_TMP/programs"
-      runuser -u "$WL_USER" -- test -x "$E2E_PROGRAM" ||
+      wl_as_user test -x "$E2E_PROGRAM" ||
         e2e_fail "$WL_USER cannot run $E2E_PROGRAM"
     fi
   fi
@@ -123,6 +130,13 @@ wl_setup() {
     install -m 644 "${BASH_REMATCH[2]}" "$E2E_TMP/out/lsan.supp"
     WL_ENV+=(LSAN_OPTIONS="${LSAN_OPTIONS/"${BASH_REMATCH[2]}"/"$E2E_TMP/out/lsan.supp"}")
   fi
+}
+
+# wl_setup on|off: a private headless sway with Xwayland on or off, its variables in WL_ENV.
+wl_setup() {
+  local xwayland=$1
+  e2e_require sway swaymsg
+  wl_prepare
   local mode=disable
   if [[ "$xwayland" == on ]]; then
     e2e_require Xwayland

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clipboard_backends.h"
 #include "platform/picture.h"
 #include "platform/sample_pictures.h"
 
@@ -440,6 +441,68 @@ TEST_F(ClipboardTest, OwnWriteIsAnnouncedOnceWithWhatWasWritten) {
   Clipboard().SetAsText(std::string("abc\0def", 7));
   EXPECT_EQ(spy.count(), 2);
   EXPECT_EQ(Clipboard().AsText(), "abc");
+}
+
+// Qt's clipboard where its reports repeat (Wayland without data-control: the compositor offers the
+// selection again at every keyboard focus, and offers the program's own back to it): only a report
+// with other content is a change. Where each report is a change (X11), the same text copied twice is
+// two copies.
+TEST_F(ClipboardTest, RepeatedReportsOfTheSameSelectionAreNoChange) {
+  for (const QtSelectionReports reports : {QtSelectionReports::kRepeated, QtSelectionReports::kEachAChange}) {
+    SCOPED_TRACE(reports == QtSelectionReports::kRepeated ? "repeated" : "each a change");
+    const bool repeated = reports == QtSelectionReports::kRepeated;
+    QObject owner;
+    system()->setText("before the start");
+    TSnapshotClipboard* clipboard = NewQtClipboard(system(), reports, &owner);
+    QSignalSpy spy(clipboard, &TClipboard::Changed);
+    const auto expectChanges = [&](int count, const std::string& text) {
+      EXPECT_EQ(spy.count(), count);
+      EXPECT_EQ(clipboard->AsText(), text);
+      spy.clear();
+    };
+
+    // The content held at the start, offered again when the window is first activated.
+    emit system()->dataChanged();
+    expectChanges(repeated ? 0 : 1, "before the start");
+    // A copy made while the window was inactive shows when the selection comes with the focus.
+    system()->setText("copied");
+    expectChanges(1, "copied");
+    // Three focus round trips.
+    for (int i = 0; i < 3; ++i) {
+      emit system()->dataChanged();
+    }
+    expectChanges(repeated ? 0 : 3, "copied");
+    // The same text offered anew: on Wayland nothing tells it from the same selection again.
+    system()->setText("copied");
+    expectChanges(repeated ? 0 : 1, "copied");
+
+    // The program's own write, also of what the clipboard holds, is announced once; the compositor
+    // offering it back is no further change.
+    clipboard->SetAsText("copied");
+    expectChanges(1, "copied");
+    clipboard->SetAsText("recalled");
+    expectChanges(1, "recalled");
+    emit system()->dataChanged();
+    expectChanges(repeated ? 0 : 1, "recalled");
+    // A picture of its own, whose offer Qt reads back in other types than were written.
+    TBitmap bitmap;
+    bitmap.LoadFromData(Encode(PatternImage(), "bmp"), "image/bmp");
+    clipboard->Assign(bitmap);
+    EXPECT_EQ(spy.count(), 1);
+    spy.clear();
+    emit system()->dataChanged();
+    EXPECT_EQ(spy.count(), repeated ? 0 : 1);
+    spy.clear();
+
+    // Another program's copy after it. On Wayland, Qt first reports the end of the program's own
+    // selection, with the offer from before it; the new selection comes with the next report.
+    system()->setText("theirs");
+    if (repeated) {
+      expectChanges(0, "");
+      emit system()->dataChanged();
+    }
+    expectChanges(1, "theirs");
+  }
 }
 
 // The order in which an offer's types are read, and what the snapshot keeps of them.
