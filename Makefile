@@ -58,7 +58,7 @@ reliability: build
 	status=0; \
 	./build/tests/reliability/settings_kill_test --writer ./build/tests/reliability/settings_writer \
 	  --kills $(RELIABILITY_KILLS) || status=1; \
-	bash tests/e2e/soak.sh ./build/sarvento ./build/tests/e2e/clipboard_peer || status=1; \
+	bash tests/e2e/soak.sh ./build/sarvento ./build/clipboard_peer || status=1; \
 	exit $$status
 
 # The shell scripts, checked by shellcheck.

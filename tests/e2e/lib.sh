@@ -211,7 +211,7 @@ _e2e_popup_gone() { [[ -z "$(_e2e_popups "$1")" ]]; }
 # program did up to then is on the X server, so an absence checked afterwards is a state, not a guess.
 e2e_settled() {
   local peer
-  peer="$(dirname "$E2E_PROGRAM")/tests/e2e/clipboard_peer"
+  peer="$(dirname "$E2E_PROGRAM")/clipboard_peer"
   [[ -x "$peer" ]] || e2e_fail "no clipboard_peer at $peer"
   "$peer" ping "$1" $((E2E_TIMEOUT * 1000)) >/dev/null || e2e_fail "window $1 does not answer a ping"
 }

@@ -29,7 +29,7 @@
 
 source "$(dirname "$0")/lib.sh" "$1"
 
-PEER=${2:-$(dirname "$E2E_PROGRAM")/tests/e2e/clipboard_peer}
+PEER=${2:-$(dirname "$E2E_PROGRAM")/clipboard_peer}
 ITEMS=${SOAK_ITEMS:-1000}
 SEED=${SOAK_SEED:-1}
 RSS_LIMIT_MB=${SOAK_RSS_LIMIT_MB:-1024}
