@@ -15,7 +15,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/wayland_lib.sh" "$1"
 DK_MAIN='Sarvento - Clipboard Display'
 DK_DESKTOP=         # kwin or mutter
 DK_REMOTE_OUT=      # what the remote-desktop session reports (Mutter)
-DK_COPIES=0
 DK_PASTE_WITH=      # how the tests read the clipboard without taking the focus: wl-paste, xclip, remote
 
 # _dk_start_session LOG STAY COMMAND...: runs the compositor COMMAND in a D-Bus session of its own;
@@ -221,37 +220,15 @@ print(f[2] if f[0] & 2 else "unset")' "$hints")" == 0 ]] || e2e_fail "the window
 
 # ---- copies, and whether the program has read them
 
-# dk_watched_copy TEXT: a copy by wl-copy; returns once its data has been handed over to a reader other
-# than the one that took it in: a `cat` first on wl-copy's PATH notes each hand-over.
-dk_watched_copy() {
-  local served="$E2E_TMP/out/served.$((++DK_COPIES))" text="$E2E_TMP/out/copy.$DK_COPIES"
-  if [[ ! -x "$E2E_TMP/bin/cat" ]]; then
-    mkdir -p "$E2E_TMP/bin"
-    cat >"$E2E_TMP/bin/cat" <<'EOF'
-#!/bin/sh
-echo served >>"$SARVENTO_SERVED"
-exec /bin/cat "$@"
-EOF
-    chmod 755 "$E2E_TMP/bin" "$E2E_TMP/bin/cat"
-  fi
-  printf '%s' "$1" >"$text"
-  chmod 644 "$text"
-  # shellcheck disable=SC2016  # expanded by the inner shell
-  wl_spawn "$E2E_TMP/clients.log" env SARVENTO_SERVED="$served" PATH="$E2E_TMP/bin:$PATH" \
-    sh -c 'exec wl-copy --foreground <"$1"' sh "$text"
-  # The first `cat` takes the text in from standard input; each one after it hands it to a reader.
-  e2e_wait_until "$E2E_TIMEOUT" "the program to read '$1'" _dk_served_twice "$served"
-}
-_dk_served_twice() { [[ -f "$1" && "$(wc -l <"$1")" -ge 2 ]]; }
 
 # dk_x11_copy TEXT: a copy by an X11 program (clipboard_peer) through Xwayland; its report in
 # DK_PEER_OUT says what was handed over.
 dk_x11_copy() {
   [[ -x "$WL_PEER" ]] || e2e_fail "no clipboard_peer at $WL_PEER"
-  local text="$E2E_TMP/out/x11copy.$((++DK_COPIES))"
+  local text="$E2E_TMP/out/x11copy.$((++WL_COPIES))"
   printf '%s' "$1" >"$text"
   chmod 644 "$text"
-  DK_PEER_OUT="$E2E_TMP/out/peer.$DK_COPIES"
+  DK_PEER_OUT="$E2E_TMP/out/peer.$WL_COPIES"
   wl_spawn "$DK_PEER_OUT" "$WL_PEER" own --text "$text" --timeout 120
   e2e_wait_until "$E2E_TIMEOUT" "the X11 copy to own the clipboard" grep -qx owned "$DK_PEER_OUT"
 }

@@ -30,7 +30,7 @@ dk_check_window_flags 40 30
 dk_focus_native other
 copies=("first copy" "second copy" "second copy" "third copy")
 for word in "${copies[@]}"; do
-  dk_watched_copy "$word"
+  wl_watched_copy "$word"
 done
 # An X11 program's copy, also while the native window has the focus.
 dk_x11_copy "x11 copy"
@@ -45,7 +45,7 @@ dk_expect_history "seed entry" "${copies[@]}" "x11 copy"
 dk_focus_native again
 dk_activate_program
 dk_focus_native once-more
-dk_watched_copy "after the recalls"
+wl_watched_copy "after the recalls"
 dk_activate_program
 dk_expect_history "seed entry" "${copies[@]}" "x11 copy" "after the recalls"
 [[ "$(wl_paste)" == "after the recalls" ]] || e2e_fail "wl-paste gives '$(wl_paste)'"

@@ -15,18 +15,6 @@ source "$(dirname "$0")/wayland_lib.sh" "$1"
 
 MAIN='Sarvento - Clipboard Display'
 
-# watched_copy TEXT: a copy by wl-copy; returns once its data has been handed over to a reader.
-watched_copy() {
-  local served="$E2E_TMP/out/served.$((++COPIES))" text="$E2E_TMP/out/copy.$COPIES"
-  printf '%s' "$1" >"$text"
-  chmod 644 "$text"
-  # shellcheck disable=SC2016  # expanded by the inner shell
-  wl_spawn "$E2E_TMP/clients.log" env SARVENTO_SERVED="$served" PATH="$E2E_TMP/bin:$PATH" \
-    sh -c 'exec wl-copy --foreground <"$1"' sh "$text"
-  # The first `cat` takes the text in from standard input; each one after it hands it to a reader.
-  e2e_wait_until "$E2E_TIMEOUT" "the program to read '$1'" _served_twice "$served"
-}
-_served_twice() { [[ -f "$1" && "$(wc -l <"$1")" -ge 2 ]]; }
 
 # Keys go to the program's window the way its platform takes them best.
 press() {
@@ -57,17 +45,9 @@ run_case() {
   local xwayland=$1 shell=xdg_shell
   [[ "$xwayland" == on ]] && shell=xwayland
   XWAYLAND=$xwayland
-  COPIES=0
   e2e_require wtype weston-eventdemo xdotool
   wl_setup "$xwayland"
   wl_hold_keyboard
-  mkdir -p "$E2E_TMP/bin"
-  cat >"$E2E_TMP/bin/cat" <<'EOF'
-#!/bin/sh
-echo served >>"$SARVENTO_SERVED"
-exec /bin/cat "$@"
-EOF
-  chmod 755 "$E2E_TMP/bin" "$E2E_TMP/bin/cat"
 
   wl_copy "seed entry"
   wl_wait_paste "seed entry"
@@ -92,7 +72,7 @@ EOF
   local word
   local copies=("first copy" "second copy" "second copy" "third copy")
   for word in "${copies[@]}"; do
-    watched_copy "$word"
+    wl_watched_copy "$word"
   done
 
   # Focus changes between the windows (an X11 one among them when Xwayland runs, which makes sway
@@ -110,7 +90,7 @@ EOF
   # A copy after the recalls is captured after them, once, and none of the recalls came back in
   # between.
   wl_focus title other
-  watched_copy "after the recalls"
+  wl_watched_copy "after the recalls"
   expect_history "seed entry" "${copies[@]}" "after the recalls"
 
   ! grep -q 'no background clipboard access' "$E2E_TMP/program.log" ||

@@ -18,6 +18,7 @@ WL_USER=nobody
 WL_PROBE="$(dirname "$E2E_PROGRAM")/sarvento_wayland_probe"
 WL_PEER="$(dirname "$E2E_PROGRAM")/clipboard_peer"  # the X11 clipboard owner of clipboard_peer.cpp
 WL_PIDS=()                   # everything started, in order
+WL_COPIES=0                  # copies made so far, each with files of its own in $E2E_TMP/out
 WL_ENV=()                    # the session's variables, for every client
 WAYLAND_DISPLAY_NAME=
 WL_X_DISPLAY=
@@ -88,6 +89,29 @@ wl_spawn() {
   WL_LAST_PID=$!
   WL_PIDS+=("$WL_LAST_PID")
 }
+
+# wl_watched_copy TEXT: a copy by wl-copy; returns once its data has been handed over to a reader other
+# than the one that took it in: a `cat` first on wl-copy's PATH notes each hand-over.
+wl_watched_copy() {
+  local served="$E2E_TMP/out/served.$((++WL_COPIES))" text="$E2E_TMP/out/copy.$WL_COPIES"
+  if [[ ! -x "$E2E_TMP/bin/cat" ]]; then
+    mkdir -p "$E2E_TMP/bin"
+    cat >"$E2E_TMP/bin/cat" <<'EOF'
+#!/bin/sh
+echo served >>"$SARVENTO_SERVED"
+exec /bin/cat "$@"
+EOF
+    chmod 755 "$E2E_TMP/bin" "$E2E_TMP/bin/cat"
+  fi
+  printf '%s' "$1" >"$text"
+  chmod 644 "$text"
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  wl_spawn "$E2E_TMP/clients.log" env SARVENTO_SERVED="$served" PATH="$E2E_TMP/bin:$PATH" \
+    sh -c 'exec wl-copy --foreground <"$1"' sh "$text"
+  # The first `cat` takes the text in from standard input; each one after it hands it to a reader.
+  e2e_wait_until "$E2E_TIMEOUT" "the program to read '$1'" _wl_served_twice "$served"
+}
+_wl_served_twice() { [[ -f "$1" && "$(wc -l <"$1")" -ge 2 ]]; }
 
 # wl_prepare: the test's directories (a private home, configuration, runtime and output directory, all
 # the session user's) and the programs under test where that user may run them; the session's
