@@ -15,9 +15,12 @@
 #include "platform/picture.h"
 
 // Allocations that system libraries make once and never free (as in tests/lsan.supp); the leak check
-// at exit would otherwise report them as a finding of the last input.
+// at exit would otherwise report them as a finding of the last input. An SVG with text makes Qt load
+// fonts: its font engines (Qt, FreeType, HarfBuzz) stay cached until the application object goes,
+// which is after the leak check here. Their stacks end inside those libraries (built without frame
+// pointers), so the libraries are named; what this program allocates itself still shows.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libdbus\n";
+  return "leak:libfontconfig\nleak:libdbus\nleak:libQt6Gui\nleak:libfreetype\nleak:libharfbuzz\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
