@@ -37,6 +37,29 @@ int main(int argc, char** argv) {
   // window on the screen (the first-run About dialog is, before the main window shows).
   QApplication::setQuitOnLastWindowClosed(false);
 
+  std::optional<int> ended;  // the exit status, once the program is to end
+  // Logging off, SIGTERM, SIGINT and SIGHUP always end the program, as soon as they arrive: the
+  // settings are saved, and a save that fails is reported on standard error (nobody is there to
+  // answer a box) and gives a non-zero status. Every event loop ends, a modal dialog's too (the
+  // first-run About dialog's, say).
+  const auto endSession = [&ended] {
+    const int status = sarvento::FormBases->EndSession();
+    if (!ended.has_value() || status != 0) {
+      ended = status;
+    }
+    QCoreApplication::exit(*ended);
+  };
+  // Caught from the start: one that comes while the main window is still being made (an error box of
+  // the start-up runs an event loop) is carried out as soon as the window exists.
+  bool endAsked = false;
+  sarvento::OnSessionEnd([&endSession, &endAsked] {
+    if (sarvento::FormBases == nullptr) {
+      endAsked = true;
+      return;
+    }
+    endSession();
+  });
+
   // A second start on the same display brings the running window forward and ends; the window has no
   // taskbar button, so this is how it is reached without the mouse.
   const std::string executable = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
@@ -55,30 +78,22 @@ int main(int argc, char** argv) {
     }
   });
 
-  std::optional<int> ended;  // the exit status, once the program is to end
   QObject::connect(sarvento::FormBases, &sarvento::TFormBases::Closed, &app, [&ended] {
     ended = 0;
     QCoreApplication::quit();
   });
-  // Logging off, SIGTERM, SIGINT and SIGHUP always end the program, as soon as they arrive: the
-  // settings are saved, and a save that fails is reported on standard error (nobody is there to
-  // answer a box) and gives a non-zero status. Every event loop ends, a modal dialog's too (the
-  // first-run About dialog's, say).
-  sarvento::OnSessionEnd([&ended] {
-    if (sarvento::FormBases == nullptr) {
-      return;
-    }
-    const int status = sarvento::FormBases->EndSession();
-    if (!ended.has_value() || status != 0) {
-      ended = status;
-    }
-    QCoreApplication::exit(*ended);
-  });
+
+  if (endAsked) {
+    endSession();
+  }
 
   SARVENTO_TRACE_FIRST_PAINT(sarvento::FormBases);
   SARVENTO_TRACE_EVENT_LOOP();
-  sarvento::FormBases->show();
-  // An end during the first-run About dialog (a signal, say) came before the loop could see it.
+  if (!ended.has_value()) {
+    sarvento::FormBases->show();
+  }
+  // An end during the start-up or the first-run About dialog (a signal, say) came before the loop
+  // could see it.
   const int result = ended.has_value() ? *ended : QApplication::exec();
   sarvento::DestroyForms();
   return result;
