@@ -196,6 +196,21 @@ _dk_native_has_keys() {
   grep -q '^key ' "$1"
 }
 
+# dk_start_program_at LEFT TOP: a seed entry on the clipboard, then the program with a history list
+# and its stored place at LEFT,TOP; waits for its window, which runs through Xwayland where Xwayland
+# runs and nothing was forced, and checks that window's flags and place.
+dk_start_program_at() {
+  wl_copy "seed entry"
+  dk_wait_paste "seed entry"
+  e2e_history_list_settings 10
+  sed -i "s/^Left=.*/Left=$1/; s/^Top=.*/Top=$2/" "$(e2e_settings_file)"
+  wl_give "$(e2e_settings_file)"
+  WL_ENV+=(XDG_SESSION_TYPE=wayland)
+  wl_spawn "$E2E_TMP/program.log" "$E2E_PROGRAM"
+  dk_wait_program_window
+  dk_check_window_flags "$1" "$2"
+}
+
 # dk_check_window_flags LEFT TOP: the program's X11 window is frameless, on top, off the taskbar and
 # at LEFT, TOP as its settings say.
 _dk_window_flags_set() {

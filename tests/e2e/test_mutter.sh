@@ -15,16 +15,7 @@ source "$(dirname "$0")/desktop_lib.sh" "$1"
 e2e_require weston-eventdemo xwininfo
 dk_start_mutter on
 
-wl_copy "seed entry"
-dk_wait_paste "seed entry"
-e2e_history_list_settings 10
-sed -i 's/^Left=.*/Left=40/; s/^Top=.*/Top=30/' "$(e2e_settings_file)"
-wl_give "$(e2e_settings_file)"
-WL_ENV+=(XDG_SESSION_TYPE=wayland)
-wl_spawn "$E2E_TMP/program.log" "$E2E_PROGRAM"
-# Where Xwayland runs and nothing was forced, the window is an X11 one.
-dk_wait_program_window
-dk_check_window_flags 40 30
+dk_start_program_at 40 30
 
 # Copies while a native window has the focus. The same text copied twice is two copies.
 dk_focus_native other
