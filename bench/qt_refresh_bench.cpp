@@ -286,12 +286,10 @@ int main(int argc, char** argv) {
              Format("%.4f x", cpu / copy), "<= 10 ms", cpu <= 0.010 && wall <= 0.010);
     }
   }
-  for (const bool everyRun : {false, true}) {
-    const ConversionTimes& t = conversion[everyRun];
-    const std::string mode = everyRun ? "every run" : "last run";
+  // Figure 4's rows for one conversion turned on by `command` in one `mode`.
+  const auto report = [copy](const ConversionTimes& t, const std::string& command, const std::string& mode) {
     const std::string base = Format("memcpy of 100 MiB %.1f ms", copy * 1e3);
-    Figure("4",
-           "BaseConversion1Click turning conversion on (" + mode + ", 100 MiB text): the handler (wall time)",
+    Figure("4", command + " (" + mode + ", 100 MiB text): the handler (wall time)",
            Format("%.3f ms", t.handler * 1e3), base, Format("%.4f x", t.handler / copy), "<= 10 ms",
            t.handler <= 0.010);
     Figure("4", "the same: longest event-loop turn until the converted text is shown (wall time)",
@@ -304,26 +302,14 @@ int main(int argc, char** argv) {
         "(%.1f ms of the GUI thread's CPU, %.1f ms waiting for a core), the turn that showed it %.1f ms\n",
         mode.c_str(), t.untilShown * 1e3, t.longestTurn * 1e3, t.longestTurnCpu * 1e3,
         t.longestTurnQueued * 1e3, t.deliveryTurn * 1e3);
+  };
+  for (const bool everyRun : {false, true}) {
+    report(conversion[everyRun], "BaseConversion1Click turning conversion on",
+           everyRun ? "every run" : "last run");
   }
   for (const bool everyAmount : {false, true}) {
-    const ConversionTimes& t = currency[everyAmount];
-    const std::string mode = everyAmount ? "every amount" : "last amount";
-    const std::string base = Format("memcpy of 100 MiB %.1f ms", copy * 1e3);
-    Figure("4",
-           "CurrencyConversion2Click turning currency conversion on (" + mode +
-               ", 100 MiB text): the handler (wall time)",
-           Format("%.3f ms", t.handler * 1e3), base, Format("%.4f x", t.handler / copy), "<= 10 ms",
-           t.handler <= 0.010);
-    Figure("4", "the same: longest event-loop turn until the converted text is shown (wall time)",
-           Format("%.3f ms", t.longestTurn * 1e3), base, Format("%.4f x", t.longestTurn / copy), "<= 10 ms",
-           t.longestTurn <= 0.010);
-    Figure("4", "the same, toggled back and forth after that (CPU time)", Format("%.3f ms", t.toggles * 1e3),
-           base, Format("%.4f x", t.toggles / copy), "<= 10 ms", t.toggles <= 0.010);
-    std::printf(
-        "%s: the converted 100 MiB text was shown %.0f ms after the command; longest turn %.1f ms "
-        "(%.1f ms of the GUI thread's CPU, %.1f ms waiting for a core), the turn that showed it %.1f ms\n",
-        mode.c_str(), t.untilShown * 1e3, t.longestTurn * 1e3, t.longestTurnCpu * 1e3,
-        t.longestTurnQueued * 1e3, t.deliveryTurn * 1e3);
+    report(currency[everyAmount], "CurrencyConversion2Click turning currency conversion on",
+           everyAmount ? "every amount" : "last amount");
   }
   const auto small = reporter.Times("BM_ScrollRepaint/1024");
   const auto big = reporter.Times("BM_ScrollRepaint/104857600");
