@@ -1,6 +1,6 @@
 #include "app/bases.h"
 
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace sarvento {
 

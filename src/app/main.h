@@ -17,14 +17,14 @@
 #include <variant>
 
 #include "app/displayrefresh.h"
+#include "clipboard/sharedtext.h"
+#include "clipboard/viewerchain.h"
 #include "core/currency.h"
 #include "core/inifile.h"
-#include "platform/image.h"
-#include "platform/label.h"
-#include "platform/scrollbox.h"
-#include "platform/sharedtext.h"
-#include "platform/viewerchain.h"
 #include "ui_main.h"
+#include "widgets/image.h"
+#include "widgets/label.h"
+#include "widgets/scrollbox.h"
 
 class QAction;
 class QActionGroup;

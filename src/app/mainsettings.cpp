@@ -14,10 +14,10 @@
 #include "app/main.h"
 #include "core/ininame.h"
 #include "core/windowfit.h"
-#include "platform/dialogs.h"
-#include "platform/label.h"
-#include "platform/windowplace.h"
-#include "platform/x11/taskbar.h"
+#include "desktop/windowplace.h"
+#include "desktop/x11/taskbar.h"
+#include "widgets/dialogs.h"
+#include "widgets/label.h"
 
 namespace sarvento {
 

@@ -7,7 +7,7 @@
 #include "app/about.h"
 #include "app/bases.h"
 #include "main_fixture.h"
-#include "platform/radiogroup.h"
+#include "widgets/radiogroup.h"
 
 namespace sarvento::testing {
 namespace {

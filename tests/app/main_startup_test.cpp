@@ -9,8 +9,8 @@
 #include "app/about.h"
 #include "app/bases.h"
 #include "app/curr.h"
+#include "clipboard/picture.h"
 #include "main_fixture.h"
-#include "platform/picture.h"
 
 namespace sarvento::testing {
 namespace {
