@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/application.h"
-#include "app/main.h"
+#include "app/mainwindow.h"
 #include "core/ininame.h"
 #include "desktop/sessionend.h"
 #include "desktop/singleinstance.h"

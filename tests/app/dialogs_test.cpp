@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/about.h"
-#include "app/bases.h"
+#include "app/basedialog.h"
 #include "app/curr.h"
 #include "widgets/dialogs.h"
 #include "widgets/radiogroup.h"

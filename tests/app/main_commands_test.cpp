@@ -5,7 +5,7 @@
 #include <QMenu>
 
 #include "app/about.h"
-#include "app/bases.h"
+#include "app/basedialog.h"
 #include "main_fixture.h"
 #include "widgets/radiogroup.h"
 

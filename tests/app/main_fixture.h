@@ -27,7 +27,7 @@
 
 #include "app/application.h"
 #include "app/history.h"
-#include "app/main.h"
+#include "app/mainwindow.h"
 #include "clipboard/clipboard.h"
 #include "widgets/dialogs.h"
 #include "widgets/image.h"

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "ui_bases.h"
+#include "ui_basedialog.h"
 
 namespace sarvento {
 

@@ -1,4 +1,4 @@
-#include "app/bases.h"
+#include "app/basedialog.h"
 
 #include "widgets/dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "app/main.h"
+#include "app/mainwindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,7 +21,7 @@
 
 #include "app/about.h"
 #include "app/application.h"
-#include "app/bases.h"
+#include "app/basedialog.h"
 #include "app/curr.h"
 #include "app/history.h"
 #include "clipboard/clipboard.h"

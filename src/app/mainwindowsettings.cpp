@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/main.h"
+#include "app/mainwindow.h"
 #include "core/ininame.h"
 #include "core/windowfit.h"
 #include "desktop/windowplace.h"

@@ -21,7 +21,7 @@
 #include "clipboard/viewerchain.h"
 #include "core/currency.h"
 #include "core/inifile.h"
-#include "ui_main.h"
+#include "ui_mainwindow.h"
 #include "widgets/image.h"
 #include "widgets/label.h"
 #include "widgets/scrollbox.h"
@@ -51,7 +51,7 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   TFormBases(std::filesystem::path settingsDirectory, std::string executablePath, QWidget* parent = nullptr);
   ~TFormBases() override;
 
-  // The controls and the popup menu's entries are the form's (main.ui); the menu is made of them.
+  // The controls and the popup menu's entries are the form's (mainwindow.ui); the menu is made of them.
   QFont FontDialog1;  // the font dialog's preset
   QMenu* PopupMenu1;
   QActionGroup* MaxItemsGroup;  // the history size entries
