@@ -13,8 +13,6 @@
 #include <string>
 #include <type_traits>
 
-#include "clipboard/clipboard.h"
-
 namespace sarvento {
 
 namespace {
@@ -171,24 +169,6 @@ QString PreferredRasterMimeType(const QStringList& offered) {
 
 // ---- TBitmap ----
 
-void TBitmap::Assign(TClipboard& clipboard) {
-  QString type = PreferredRasterMimeType(clipboard.Formats());
-  if (type.isEmpty()) {
-    throw EInvalidGraphic("The clipboard holds no bitmap");
-  }
-  const QByteArray bytes = clipboard.Data(type);
-  if (bytes.isEmpty()) {
-    throw EInvalidGraphic("The clipboard's bitmap cannot be read");
-  }
-  if (type == QLatin1String(kQtImageMimeType)) {
-    type = QString::fromLatin1(kPngMimeType);  // the clipboard hands that type over as PNG
-  }
-  TBitmap loaded;
-  loaded.LoadFromData(bytes, type);
-  loaded.Image();  // decodes now, once: a capture shows the picture, and a broken one fails here
-  *this = std::move(loaded);
-}
-
 void TBitmap::LoadFromData(const QByteArray& data, const QString& mimeType) {
   const QByteArray format = RasterFormat(mimeType);
   if (format.isEmpty()) {
@@ -294,17 +274,6 @@ void TBitmap::Draw(QPainter& painter, const QRectF& target) const {
 }
 
 // ---- TMetafile ----
-
-void TMetafile::Assign(TClipboard& clipboard) {
-  if (!clipboard.Formats().contains(QLatin1String(kSvgMimeType), Qt::CaseInsensitive)) {
-    throw EInvalidGraphic("The clipboard holds no vector picture");
-  }
-  const QByteArray svg = clipboard.Data(QString::fromLatin1(kSvgMimeType));
-  if (svg.isEmpty()) {
-    throw EInvalidGraphic("The clipboard's vector picture cannot be read");
-  }
-  LoadFromData(svg);
-}
 
 void TMetafile::LoadFromData(const QByteArray& svg) {
   if (svg.isEmpty()) {
