@@ -1,6 +1,6 @@
 // What the Wayland clipboard offers for the program's own writes, and when two selections hold the same
 // content (the compositor's repeated announcement of one selection adds no change).
-#include "clipboard/wayland/clipboard_wayland.h"
+#include "clipboard/clipboard_wayland.h"
 
 #include <gtest/gtest.h>
 

@@ -20,8 +20,8 @@
 
 #include "clipboard/clipboard.h"
 #include "clipboard/clipboard_backends.h"
+#include "clipboard/clipboard_wayland.h"
 #include "clipboard/picture.h"
-#include "clipboard/wayland/clipboard_wayland.h"
 #include "desktop/trace.h"
 
 #if defined(SARVENTO_WAYLAND)
