@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8.h"
 #include "widgets/label.h"
 #include "widgets/memo.h"
 
@@ -15,10 +16,7 @@ namespace {
 // The UTF-8 text as Qt's text, cut at a code point to at most `limit` bytes.
 QString Limited(std::string_view text, std::size_t limit) {
   if (text.size() > limit) {
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-      --cut;
-    }
+    const std::size_t cut = Utf8CodePointStart(text, limit);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(cut)) + QChar(0x2026);
   }
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

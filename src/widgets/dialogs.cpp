@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/utf8.h"
+
 namespace sarvento {
 
 namespace {
@@ -129,17 +131,7 @@ QString PlainToolTip(std::string_view text, int columns) {
     }
     // The rest of the line up to `columns` code points makes this row; a huge text costs what the
     // tooltip shows.
-    std::size_t cut = pos;
-    int codePoints = 0;
-    while (cut < text.size() && !IsLineBreak(text[cut])) {
-      if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80) {
-        if (codePoints == columns) {
-          break;
-        }
-        ++codePoints;
-      }
-      ++cut;
-    }
+    const std::size_t cut = Utf8LineCut(text, pos, static_cast<std::size_t>(columns));
     const std::size_t end = cut < text.size() && !IsLineBreak(text[cut]) ? std::string_view::npos : cut;
     html += QString::fromUtf8(text.data() + pos, static_cast<qsizetype>(cut - pos)).toHtmlEscaped();
     if (end == std::string_view::npos) {

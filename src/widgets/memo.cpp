@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clipboard/clipboard.h"
+#include "core/utf8.h"
 #include "widgets/accessible.h"
 #include "widgets/textindex.h"
 #include "widgets/textpainter.h"
@@ -163,7 +164,7 @@ struct TMemo::Impl {
       }
       do {
         ++byte;
-      } while (byte < l.end && (static_cast<unsigned char>(bytes[byte]) & 0xC0) == 0x80);
+      } while (byte < l.end && IsUtf8Continuation(bytes[byte]));
       return {p.line, index.Columns(l.start, byte)};
     }
     const qint64 snapped = index.Columns(l.start, byte);
@@ -173,9 +174,7 @@ struct TMemo::Impl {
     if (byte == l.start) {
       return p.line > 0 ? Pos{p.line - 1, Columns(p.line - 1)} : p;
     }
-    do {
-      --byte;
-    } while (byte > l.start && (static_cast<unsigned char>(bytes[byte]) & 0xC0) == 0x80);
+    byte = Utf8CodePointStart(bytes, byte - 1, l.start);
     return {p.line, index.Columns(l.start, byte)};
   }
   Pos End() const { return lines == 0 ? Pos{} : Pos{lines - 1, Columns(lines - 1)}; }

@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/utf8.h"
+
 namespace sarvento {
 
 namespace {
@@ -22,9 +24,6 @@ constexpr int kTabWidth = TTextIndex::kTabWidth;
 constexpr std::size_t kMarkBytes = 4096;
 constexpr qint64 kMarkLines = 256;
 
-inline bool IsContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
 inline bool IsBreak(char c) {
   return c == '\n' || c == '\r';
 }
@@ -51,11 +50,12 @@ struct CodePoint {
 
 CodePoint CodePointAt(const char* text, std::size_t pos, std::size_t end, qint64 column) {
   const auto byte = static_cast<unsigned char>(text[pos]);
-  if (IsContinuation(byte)) {
+  if (IsUtf8Continuation(byte)) {
     return {1, 0};
   }
   std::size_t length = 1;
-  while (length < 4 && pos + length < end && IsContinuation(static_cast<unsigned char>(text[pos + length]))) {
+  while (length < 4 && pos + length < end &&
+         IsUtf8Continuation(static_cast<unsigned char>(text[pos + length]))) {
     ++length;
   }
   const qint64 width = byte == '\t' ? kTabWidth - column % kTabWidth : 1;
@@ -101,7 +101,7 @@ void TTextIndex::Index() {
 
   std::size_t pos = 0;
   while (pos < n) {
-    if (pos >= columnMarkFrom && !IsContinuation(static_cast<unsigned char>(base[pos]))) {
+    if (pos >= columnMarkFrom && !IsUtf8Continuation(static_cast<unsigned char>(base[pos]))) {
       columnMarks.push_back(ColumnMark{pos, column});
       columnMarkFrom = pos + kMarkBytes;
     }
@@ -147,7 +147,7 @@ void TTextIndex::Index() {
     }
     if (byte == '\t') {
       column = (column / kTabWidth + 1) * kTabWidth;
-    } else if (!IsContinuation(byte)) {
+    } else if (!IsUtf8Continuation(byte)) {
       ++column;
     }
     ++pos;

@@ -17,6 +17,7 @@
 #include "clipboard/clipboard_backends.h"
 #include "clipboard/picture.h"
 #include "clipboard/sample_pictures.h"
+#include "countingmimedata.h"
 
 namespace sarvento {
 namespace {
@@ -27,17 +28,7 @@ using test::Normalised;
 using test::PatternImage;
 using test::PatternPng;
 
-// Mime data that counts how often a reader took data out of it.
-class CountingMimeData : public QMimeData {
- public:
-  mutable int retrievals = 0;
-
- protected:
-  QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
-    ++retrievals;
-    return QMimeData::retrieveData(mimeType, type);
-  }
-};
+using testing::CountingMimeData;
 
 class ClipboardTest : public ::testing::Test {
  protected:
