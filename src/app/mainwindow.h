@@ -75,7 +75,8 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   void WMDrawClipboard(TMessage& message);
   void WMChangeCBChain(TMessage& message);
 
-  // The settings save. Throws EIniFileException when a write fails; the writes before it stand.
+  // The settings save, in one write of the file. Throws EIniFileException when it fails; the file is
+  // then as it was.
   void FormClose();
 
   // The end of the program asked for by a signal or the session's end, which never waits for the
@@ -177,6 +178,8 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   QPoint storedPlace_;
   // Keys read from the settings file during start-up: only those are written back at close.
   std::set<std::string, std::less<>> loadedKeys_;
+  // The settings file as the start-up read it, while the start-up runs.
+  std::optional<TIniSnapshot> startupSettings_;
 
   // The converter of the rate in CurrencyFrom and CurrencyTo, when they make one.
   std::shared_ptr<const TCurrencyConverter> currency_;

@@ -139,14 +139,15 @@ T TFormBases::Load(std::string_view key, std::optional<T> def) {
   const TOption& option = OptionNamed(kOptions, key);
   const T fallback = def.has_value() ? *def : std::get<T>(option.def);
   T value;
+  const TIniSnapshot& file = *startupSettings_;
   if constexpr (std::is_same_v<T, std::string>) {
-    value = IniFile->ReadString(option.section, key, fallback);
+    value = file.ReadString(option.section, key, fallback);
   } else if constexpr (std::is_same_v<T, bool>) {
-    value = IniFile->ReadBool(option.section, key, fallback);
+    value = file.ReadBool(option.section, key, fallback);
   } else {
-    value = IniFile->ReadInteger(option.section, key, fallback);
+    value = file.ReadInteger(option.section, key, fallback);
   }
-  if (option.additive && IniFile->ReadString(option.section, key, kAbsent) == kAbsent) {
+  if (option.additive && file.ReadString(option.section, key, kAbsent) == kAbsent) {
     absentKeys_.insert_or_assign(std::string(key), TOptionValue(value));
   }
   if (TheSettingsReadHook()) {
@@ -223,7 +224,9 @@ void TFormBases::RunStartup() {
   SetSkipTaskbar(this);
 
   IniFile = std::make_unique<TIniFile>(IniFileName(executablePath_), settingsDirectory_);
-  FirstRun = IniFile->ReadString(kGeneral, "FontName", kFirstRunProbe) == kFirstRunProbe;
+  // The file is read and parsed once for all the options.
+  startupSettings_.emplace(*IniFile);
+  FirstRun = startupSettings_->ReadString(kGeneral, "FontName", kFirstRunProbe) == kFirstRunProbe;
 
   QFont labelFont = Label1->font();
   labelFont.setFamily(QString::fromUtf8(Load<std::string>("FontName")));
@@ -319,30 +322,39 @@ void TFormBases::RunStartup() {
   CheckCurrencyConversion();
 
   CheckForUpdateWhenClipboardChanges();
+  startupSettings_.reset();
 }
 
 void TFormBases::FormClose() {
   if (IniFile == nullptr) {
     return;  // saved already
   }
+  // One replacement of the file for all the keys: a close cut short leaves the file of the last save
+  // whole, never one mixed from two.
+  std::vector<TIniSetting> settings;
+  for (const TOption& option : kOptions) {
+    // Keys the start-up did not read are left as the file has them.
+    if (loadedKeys_.find(std::string_view(option.key)) == loadedKeys_.end()) {
+      continue;
+    }
+    const TOptionValue value = Current(option);
+    if (const auto absent = absentKeys_.find(std::string_view(option.key));
+        absent != absentKeys_.end() && absent->second == value) {
+      continue;
+    }
+    std::string text;
+    if (const auto* string = std::get_if<std::string>(&value)) {
+      text = *string;
+    } else if (const auto* mark = std::get_if<bool>(&value)) {
+      text = TIniFile::BoolText(*mark);
+    } else {
+      text = TIniFile::IntegerText(std::get<std::int32_t>(value));
+    }
+    settings.push_back({option.section, option.key, std::move(text)});
+  }
   try {
-    for (const TOption& option : kOptions) {
-      // Keys the start-up did not read are left as the file has them.
-      if (loadedKeys_.find(std::string_view(option.key)) == loadedKeys_.end()) {
-        continue;
-      }
-      const TOptionValue value = Current(option);
-      if (const auto absent = absentKeys_.find(std::string_view(option.key));
-          absent != absentKeys_.end() && absent->second == value) {
-        continue;
-      }
-      if (const auto* text = std::get_if<std::string>(&value)) {
-        IniFile->WriteString(option.section, option.key, *text);
-      } else if (const auto* mark = std::get_if<bool>(&value)) {
-        IniFile->WriteBool(option.section, option.key, *mark);
-      } else {
-        IniFile->WriteInteger(option.section, option.key, std::get<std::int32_t>(value));
-      }
+    if (!settings.empty()) {
+      IniFile->WriteStrings(settings);
     }
   } catch (const EIniFileException&) {
     // The bare file name tells a user nothing about where the file lies: name it in full.
