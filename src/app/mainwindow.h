@@ -137,6 +137,8 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
  private:
   // One option of the settings file: its value's type, and where the program keeps it.
   using TOptionValue = std::variant<std::string, std::int32_t, bool>;
+  // Names an option in the code; its key's text is in the option table only.
+  enum class TOptionId;
   struct TOption;
   static const TOption kOptions[];
 
@@ -162,9 +164,9 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
 
   // Reads an option at start-up, with its table default or the one given.
   template <typename T>
-  T Load(std::string_view key, std::optional<T> def = std::nullopt);
+  T Load(TOptionId id, std::optional<T> def = std::nullopt);
   // Reads an option held by a menu entry's check mark into it.
-  void LoadMark(std::string_view key);
+  void LoadMark(TOptionId id);
   TOptionValue Current(const TOption& option) const;
   // Takes a rate the user has confirmed; the close writes it whole.
   void StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to);

@@ -51,7 +51,45 @@ void SetSettingsReadHook(SettingsReadHook hook) {
 // An option held by a menu entry's check mark names the entry; any other is read back by Current().
 // An option added after files without it were about (additive) is written only where the file has it
 // or its value has changed, so older files stay as they were until the option is used.
+enum class TFormBases::TOptionId {
+  kFrom,
+  kTo,
+  kFontName,
+  kFontSize,
+  kTop,
+  kLeft,
+  kHeight,
+  kWidth,
+  kAlwaysOnTop,
+  kConvertEntireSelection,
+  kNoTitleBar,
+  kBaseConversion,
+  kUpdateWhenClipboardChanges,
+  kStretchtoFit,
+  kViewasText,
+  kViewasBitmapGraphic,
+  kViewasVectorGraphic,
+  kAutoselectViewType,
+  kIncludeDateTime,
+  kScrollingClipboardHistory,
+  kScrollingClipboardHistoryasText,
+  kShowFullListIteminToolTip,
+  kForceSelectedListItemOntoClipboard,
+  kMaxListItems,
+  kStoreGraphicsinListItems,
+  kCurrencyConversion,
+  kAmount1,
+  kCurrency1,
+  kSymbol1,
+  kLocation1,
+  kAmount2,
+  kCurrency2,
+  kSymbol2,
+  kLocation2,
+};
+
 struct TFormBases::TOption {
+  TOptionId id;
   const char* section;
   const char* key;
   TOptionValue def;
@@ -61,40 +99,50 @@ struct TFormBases::TOption {
 
 // The Top and Left defaults depend on the screen and are given by the start-up.
 const TFormBases::TOption TFormBases::kOptions[] = {
-    {kBase, "From", 16},
-    {kBase, "To", 10},
-    {kGeneral, "FontName", std::string(kDefaultFontName)},
-    {kGeneral, "FontSize", kDefaultFontSize},
-    {kGeneral, "Top", 0},
-    {kGeneral, "Left", 0},
-    {kGeneral, "Height", 32},
-    {kGeneral, "Width", 100},
-    {kGeneral, "AlwaysOnTop", true, &TFormBases::AlwaysonTop1},
-    {kGeneral, "ConvertEntireSelection", true, &TFormBases::ConvertEntireSelection1},
-    {kGeneral, "NoTitleBar", true, &TFormBases::NoTitleBar1},
-    {kGeneral, "BaseConversion", false, &TFormBases::BaseConversion1},
-    {kGeneral, "UpdateWhenClipboardChanges", true, &TFormBases::UpdateWhenClipboardChanges1},
-    {kGeneral, "StretchtoFit", true, &TFormBases::StretchtoFit1},
-    {kGeneral, "ViewasText", false, &TFormBases::ViewasText1},
-    {kGeneral, "ViewasBitmapGraphic", false, &TFormBases::ViewasBitmapGraphic1},
-    {kGeneral, "ViewasVectorGraphic", false, &TFormBases::ViewasVectorGraphic1},
-    {kGeneral, "AutoselectViewType", true, &TFormBases::AutoselectViewType1},
-    {kGeneral, "IncludeDateTime", true, &TFormBases::IncludeDateTime1},
-    {kGeneral, "ScrollingClipboardHistory", false, &TFormBases::ScrollingClipboardHistory1},
-    {kGeneral, "ScrollingClipboardHistoryasText", true, &TFormBases::ViewasText2},
-    {kGeneral, "ShowFullListIteminToolTip", true, &TFormBases::ShowFullListIteminToolTip1},
-    {kGeneral, "ForceSelectedListItemOntoClipboard", true, &TFormBases::ForceSelectedListItemOntoClipboard1},
-    {kGeneral, "MaxListItems", 5},
-    {kGeneral, "StoreGraphicsinListItems", true, &TFormBases::StoreGraphicsinListItems1},
-    {kGeneral, "CurrencyConversion", false, &TFormBases::CurrencyConversion2, true},
-    {kCurrency, "Amount1", std::string("1"), nullptr, true},
-    {kCurrency, "Currency1", std::string(), nullptr, true},
-    {kCurrency, "Symbol1", std::string(), nullptr, true},
-    {kCurrency, "Location1", std::string(kBefore), nullptr, true},
-    {kCurrency, "Amount2", std::string("1"), nullptr, true},
-    {kCurrency, "Currency2", std::string(), nullptr, true},
-    {kCurrency, "Symbol2", std::string(), nullptr, true},
-    {kCurrency, "Location2", std::string(kBefore), nullptr, true},
+    {TOptionId::kFrom, kBase, "From", 16},
+    {TOptionId::kTo, kBase, "To", 10},
+    {TOptionId::kFontName, kGeneral, "FontName", std::string(kDefaultFontName)},
+    {TOptionId::kFontSize, kGeneral, "FontSize", kDefaultFontSize},
+    {TOptionId::kTop, kGeneral, "Top", 0},
+    {TOptionId::kLeft, kGeneral, "Left", 0},
+    {TOptionId::kHeight, kGeneral, "Height", 32},
+    {TOptionId::kWidth, kGeneral, "Width", 100},
+    {TOptionId::kAlwaysOnTop, kGeneral, "AlwaysOnTop", true, &TFormBases::AlwaysonTop1},
+    {TOptionId::kConvertEntireSelection, kGeneral, "ConvertEntireSelection", true,
+     &TFormBases::ConvertEntireSelection1},
+    {TOptionId::kNoTitleBar, kGeneral, "NoTitleBar", true, &TFormBases::NoTitleBar1},
+    {TOptionId::kBaseConversion, kGeneral, "BaseConversion", false, &TFormBases::BaseConversion1},
+    {TOptionId::kUpdateWhenClipboardChanges, kGeneral, "UpdateWhenClipboardChanges", true,
+     &TFormBases::UpdateWhenClipboardChanges1},
+    {TOptionId::kStretchtoFit, kGeneral, "StretchtoFit", true, &TFormBases::StretchtoFit1},
+    {TOptionId::kViewasText, kGeneral, "ViewasText", false, &TFormBases::ViewasText1},
+    {TOptionId::kViewasBitmapGraphic, kGeneral, "ViewasBitmapGraphic", false,
+     &TFormBases::ViewasBitmapGraphic1},
+    {TOptionId::kViewasVectorGraphic, kGeneral, "ViewasVectorGraphic", false,
+     &TFormBases::ViewasVectorGraphic1},
+    {TOptionId::kAutoselectViewType, kGeneral, "AutoselectViewType", true, &TFormBases::AutoselectViewType1},
+    {TOptionId::kIncludeDateTime, kGeneral, "IncludeDateTime", true, &TFormBases::IncludeDateTime1},
+    {TOptionId::kScrollingClipboardHistory, kGeneral, "ScrollingClipboardHistory", false,
+     &TFormBases::ScrollingClipboardHistory1},
+    {TOptionId::kScrollingClipboardHistoryasText, kGeneral, "ScrollingClipboardHistoryasText", true,
+     &TFormBases::ViewasText2},
+    {TOptionId::kShowFullListIteminToolTip, kGeneral, "ShowFullListIteminToolTip", true,
+     &TFormBases::ShowFullListIteminToolTip1},
+    {TOptionId::kForceSelectedListItemOntoClipboard, kGeneral, "ForceSelectedListItemOntoClipboard", true,
+     &TFormBases::ForceSelectedListItemOntoClipboard1},
+    {TOptionId::kMaxListItems, kGeneral, "MaxListItems", 5},
+    {TOptionId::kStoreGraphicsinListItems, kGeneral, "StoreGraphicsinListItems", true,
+     &TFormBases::StoreGraphicsinListItems1},
+    {TOptionId::kCurrencyConversion, kGeneral, "CurrencyConversion", false, &TFormBases::CurrencyConversion2,
+     true},
+    {TOptionId::kAmount1, kCurrency, "Amount1", std::string("1"), nullptr, true},
+    {TOptionId::kCurrency1, kCurrency, "Currency1", std::string(), nullptr, true},
+    {TOptionId::kSymbol1, kCurrency, "Symbol1", std::string(), nullptr, true},
+    {TOptionId::kLocation1, kCurrency, "Location1", std::string(kBefore), nullptr, true},
+    {TOptionId::kAmount2, kCurrency, "Amount2", std::string("1"), nullptr, true},
+    {TOptionId::kCurrency2, kCurrency, "Currency2", std::string(), nullptr, true},
+    {TOptionId::kSymbol2, kCurrency, "Symbol2", std::string(), nullptr, true},
+    {TOptionId::kLocation2, kCurrency, "Location2", std::string(kBefore), nullptr, true},
 };
 
 namespace {
@@ -123,9 +171,9 @@ std::string Quoted(const std::string& value) {
   return value;
 }
 
-const auto& OptionNamed(const auto& options, std::string_view key) {
+const auto& OptionNamed(const auto& options, auto id) {
   for (const auto& option : options) {
-    if (option.key == key) {
+    if (option.id == id) {
       return option;
     }
   }
@@ -135,8 +183,9 @@ const auto& OptionNamed(const auto& options, std::string_view key) {
 }  // namespace
 
 template <typename T>
-T TFormBases::Load(std::string_view key, std::optional<T> def) {
-  const TOption& option = OptionNamed(kOptions, key);
+T TFormBases::Load(TOptionId id, std::optional<T> def) {
+  const TOption& option = OptionNamed(kOptions, id);
+  const std::string_view key = option.key;
   const T fallback = def.has_value() ? *def : std::get<T>(option.def);
   T value;
   const TIniSnapshot& file = *startupSettings_;
@@ -157,51 +206,50 @@ T TFormBases::Load(std::string_view key, std::optional<T> def) {
   return value;
 }
 
-void TFormBases::LoadMark(std::string_view key) {
-  (this->*OptionNamed(kOptions, key).entry)->setChecked(Load<bool>(key));
+void TFormBases::LoadMark(TOptionId id) {
+  (this->*OptionNamed(kOptions, id).entry)->setChecked(Load<bool>(id));
 }
 
 TFormBases::TOptionValue TFormBases::Current(const TOption& option) const {
   if (option.entry != nullptr) {
     return (this->*option.entry)->isChecked();
   }
-  const std::string_view key = option.key;
-  if (key == "FontName") {
-    return Label1->font().family().toStdString();
-  }
-  for (const auto& [row, n] :
-       {std::pair<const TCurrencyRow*, char>{&CurrencyFrom, '1'}, {&CurrencyTo, '2'}}) {
-    if (key.back() != n) {
-      continue;
-    }
-    const std::string_view name = key.substr(0, key.size() - 1);
-    if (name == "Amount") {
-      return row->amount;
-    }
-    if (name == "Currency") {
-      return row->code;
-    }
-    if (name == "Symbol") {
-      return Quoted(row->symbol);
-    }
-    if (name == "Location") {
-      return std::string(row->symbolAfter ? kAfter : kBefore);
-    }
-  }
-  const std::pair<std::string_view, std::int32_t> integers[] = {
-      {"From", BaseFrom},
-      {"To", BaseTo},
-      {"FontSize", LabelPointSize()},
-      {"Top", SavedPlace().y()},
-      {"Left", SavedPlace().x()},
-      {"Height", height()},
-      {"Width", width()},
-      {"MaxListItems", MaxListItems},
+  const auto row = [this](TOptionId id, TOptionId first) -> const TCurrencyRow& {
+    return id == first ? CurrencyFrom : CurrencyTo;
   };
-  for (const auto& [name, value] : integers) {
-    if (name == key) {
-      return value;
-    }
+  switch (option.id) {
+    case TOptionId::kFontName:
+      return Label1->font().family().toStdString();
+    case TOptionId::kFrom:
+      return BaseFrom;
+    case TOptionId::kTo:
+      return BaseTo;
+    case TOptionId::kFontSize:
+      return LabelPointSize();
+    case TOptionId::kTop:
+      return SavedPlace().y();
+    case TOptionId::kLeft:
+      return SavedPlace().x();
+    case TOptionId::kHeight:
+      return height();
+    case TOptionId::kWidth:
+      return width();
+    case TOptionId::kMaxListItems:
+      return MaxListItems;
+    case TOptionId::kAmount1:
+    case TOptionId::kAmount2:
+      return row(option.id, TOptionId::kAmount1).amount;
+    case TOptionId::kCurrency1:
+    case TOptionId::kCurrency2:
+      return row(option.id, TOptionId::kCurrency1).code;
+    case TOptionId::kSymbol1:
+    case TOptionId::kSymbol2:
+      return Quoted(row(option.id, TOptionId::kSymbol1).symbol);
+    case TOptionId::kLocation1:
+    case TOptionId::kLocation2:
+      return std::string(row(option.id, TOptionId::kLocation1).symbolAfter ? kAfter : kBefore);
+    default:
+      break;
   }
   throw std::logic_error("option without a value");
 }
@@ -226,13 +274,14 @@ void TFormBases::RunStartup() {
   IniFile = std::make_unique<TIniFile>(IniFileName(executablePath_), settingsDirectory_);
   // The file is read and parsed once for all the options.
   startupSettings_.emplace(*IniFile);
-  FirstRun = startupSettings_->ReadString(kGeneral, "FontName", kFirstRunProbe) == kFirstRunProbe;
+  const TOption& fontName = OptionNamed(kOptions, TOptionId::kFontName);
+  FirstRun = startupSettings_->ReadString(fontName.section, fontName.key, kFirstRunProbe) == kFirstRunProbe;
 
   QFont labelFont = Label1->font();
-  labelFont.setFamily(QString::fromUtf8(Load<std::string>("FontName")));
+  labelFont.setFamily(QString::fromUtf8(Load<std::string>(TOptionId::kFontName)));
   Label1->setFont(labelFont);
   ApplyHistoryFonts();
-  std::int32_t fontSize = Load<std::int32_t>("FontSize");
+  std::int32_t fontSize = Load<std::int32_t>(TOptionId::kFontSize);
   if (fontSize < 1 || fontSize > kMaxFontSize) {
     fontSize = kDefaultFontSize;
   }
@@ -243,13 +292,13 @@ void TFormBases::RunStartup() {
 
   // Width and height are the client area's; top and left the window's outer corner (the frame's,
   // where there is one).
-  const std::int32_t storedHeight = Load<std::int32_t>("Height");
-  const std::int32_t storedWidth = Load<std::int32_t>("Width");
+  const std::int32_t storedHeight = Load<std::int32_t>(TOptionId::kHeight);
+  const std::int32_t storedWidth = Load<std::int32_t>(TOptionId::kWidth);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect screenArea = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
   // The defaults are computed from the size as stored, before it is fitted.
-  const std::int32_t storedTop = Load<std::int32_t>("Top", screenArea.height() - storedHeight - 32);
-  const std::int32_t storedLeft = Load<std::int32_t>("Left", screenArea.width() - storedWidth);
+  const std::int32_t storedTop = Load<std::int32_t>(TOptionId::kTop, screenArea.height() - storedHeight - 32);
+  const std::int32_t storedLeft = Load<std::int32_t>(TOptionId::kLeft, screenArea.width() - storedWidth);
   // A place saved on other screens, or typed by hand, is brought onto a screen there is now, and a
   // size kept between a usable minimum and that screen's size; a place on a screen stays as it is.
   const QSize minimum = MinimumWindowSize();
@@ -265,14 +314,14 @@ void TFormBases::RunStartup() {
   move(fitted.left, fitted.top);
   storedPlace_ = pos();
 
-  BaseFrom = Load<std::int32_t>("From");
-  BaseTo = Load<std::int32_t>("To");
+  BaseFrom = Load<std::int32_t>(TOptionId::kFrom);
+  BaseTo = Load<std::int32_t>(TOptionId::kTo);
 
-  LoadMark("StretchtoFit");
+  LoadMark(TOptionId::kStretchtoFit);
   CheckStretchToFit();
 
-  for (const char* view :
-       {"ViewasText", "ViewasBitmapGraphic", "ViewasVectorGraphic", "AutoselectViewType"}) {
+  for (const TOptionId view : {TOptionId::kViewasText, TOptionId::kViewasBitmapGraphic,
+                               TOptionId::kViewasVectorGraphic, TOptionId::kAutoselectViewType}) {
     LoadMark(view);
   }
   // A clipboard picture that does not load is reported, and the start-up goes on: the settings still
@@ -284,37 +333,40 @@ void TFormBases::RunStartup() {
   }
   refresh_->CaptureEnded();
 
-  LoadMark("ConvertEntireSelection");
-  LoadMark("AlwaysOnTop");
+  LoadMark(TOptionId::kConvertEntireSelection);
+  LoadMark(TOptionId::kAlwaysOnTop);
   ApplyWindowFlags();
-  LoadMark("NoTitleBar");
+  LoadMark(TOptionId::kNoTitleBar);
   ApplyWindowFlags();
-  for (const char* option : {"BaseConversion", "UpdateWhenClipboardChanges", "IncludeDateTime",
-                             "ScrollingClipboardHistory", "ScrollingClipboardHistoryasText"}) {
+  for (const TOptionId option :
+       {TOptionId::kBaseConversion, TOptionId::kUpdateWhenClipboardChanges, TOptionId::kIncludeDateTime,
+        TOptionId::kScrollingClipboardHistory, TOptionId::kScrollingClipboardHistoryasText}) {
     LoadMark(option);
   }
   ViewasList1->setChecked(!ViewasText2->isChecked());
   if (ScrollingClipboardHistory1->isChecked()) {
     CheckHistoryView();
   }
-  LoadMark("ShowFullListIteminToolTip");
+  LoadMark(TOptionId::kShowFullListIteminToolTip);
   UpdateHistoryToolTip();
-  LoadMark("ForceSelectedListItemOntoClipboard");
-  MaxListItems = Load<std::int32_t>("MaxListItems");
+  LoadMark(TOptionId::kForceSelectedListItemOntoClipboard);
+  MaxListItems = Load<std::int32_t>(TOptionId::kMaxListItems);
   SetMaxItemsCaption();
   for (QAction* size : MaxItemsGroup->actions()) {
     size->setChecked(size->data().toInt() == MaxListItems);
   }
-  LoadMark("StoreGraphicsinListItems");
+  LoadMark(TOptionId::kStoreGraphicsinListItems);
 
-  for (const auto& [row, n] :
-       {std::pair<TCurrencyRow*, std::string>{&CurrencyFrom, "1"}, {&CurrencyTo, "2"}}) {
-    row->amount = Load<std::string>("Amount" + n);
-    row->code = Load<std::string>("Currency" + n);
-    row->symbol = Load<std::string>("Symbol" + n);
-    row->symbolAfter = SameAsciiText(Load<std::string>("Location" + n), kAfter);
+  // Each row's four keys follow each other in the table: amount, currency, symbol, location.
+  for (const auto& [row, amount] : {std::pair<TCurrencyRow*, TOptionId>{&CurrencyFrom, TOptionId::kAmount1},
+                                    {&CurrencyTo, TOptionId::kAmount2}}) {
+    const auto key = [amount](int n) { return static_cast<TOptionId>(static_cast<int>(amount) + n); };
+    row->amount = Load<std::string>(key(0));
+    row->code = Load<std::string>(key(1));
+    row->symbol = Load<std::string>(key(2));
+    row->symbolAfter = SameAsciiText(Load<std::string>(key(3)), kAfter);
   }
-  LoadMark("CurrencyConversion");
+  LoadMark(TOptionId::kCurrencyConversion);
   // A file may say both conversions are on (written by hand): base conversion, the older, keeps it.
   if (BaseConversion1->isChecked()) {
     CurrencyConversion2->setChecked(false);
