@@ -335,6 +335,10 @@ void TFormBases::FormShow() {
 }
 
 void TFormBases::FormActivate() {
+  RefreshLabel();
+}
+
+void TFormBases::RefreshLabel() {
   // Without live updates nothing else shows a change whose content is still being read when the label
   // is refreshed: the refresh is made again once it is in hand.
   if (!UpdateWhenClipboardChanges1->isChecked() && Clipboard().ReadInProgress()) {
@@ -349,13 +353,13 @@ void TFormBases::FormActivate() {
 void TFormBases::AlwaysonTop1Click() {
   AlwaysonTop1->setChecked(!AlwaysonTop1->isChecked());
   ApplyWindowFlags();
-  FormActivate();
+  RefreshLabel();
 }
 
 void TFormBases::NoTitleBar1Click() {
   NoTitleBar1->setChecked(!NoTitleBar1->isChecked());
   ApplyWindowFlags();
-  FormActivate();
+  RefreshLabel();
 }
 
 void TFormBases::ChangeFont1Click() {
@@ -370,7 +374,7 @@ void TFormBases::ChangeFont1Click() {
     ApplyHistoryFonts();
     setMinimumSize(MinimumWindowSize());
   }
-  FormActivate();
+  RefreshLabel();
 }
 
 void TFormBases::Close1Click() {
@@ -389,28 +393,28 @@ void TFormBases::BaseConversion1Click() {
   if (BaseConversion1->isChecked()) {
     CurrencyConversion2->setChecked(false);
   }
-  FormActivate();
+  RefreshLabel();
 }
 
 void TFormBases::ConvertEntireSelection1Click() {
   ConvertEntireSelection1->setChecked(!ConvertEntireSelection1->isChecked());
-  FormActivate();
+  RefreshLabel();
 }
 
 void TFormBases::ContentInHand() {
   if (std::exchange(refreshAwaitsContent_, false) && !UpdateWhenClipboardChanges1->isChecked()) {
-    FormActivate();
+    RefreshLabel();
   }
 }
 
 void TFormBases::PopupMenu1Popup() {
   if (!UpdateWhenClipboardChanges1->isChecked()) {
-    FormActivate();
+    RefreshLabel();
   }
 }
 
 void TFormBases::Label1Click() {
-  FormActivate();
+  RefreshLabel();
 }
 
 int TFormBases::GetRadioFromBase(std::int32_t base) const {
@@ -452,7 +456,7 @@ void TFormBases::BaseSelection1Click() {
       BaseTo = GetBaseFromRadio(bases->RadioGroupTo->ItemIndex());
     }
   }
-  FormActivate();
+  RefreshLabel();
 }
 
 void TFormBases::CurrencyConversion2Click() {
@@ -460,7 +464,7 @@ void TFormBases::CurrencyConversion2Click() {
   if (CurrencyConversion2->isChecked()) {
     BaseConversion1->setChecked(false);
   }
-  FormActivate();
+  RefreshLabel();
 }
 
 void TFormBases::CurrencyConfiguration1Click() {
@@ -474,7 +478,7 @@ void TFormBases::CurrencyConfiguration1Click() {
       }
     }
   }
-  FormActivate();
+  RefreshLabel();
 }
 
 void TFormBases::CheckCurrencyConversion() {
@@ -542,7 +546,7 @@ void TFormBases::WMDrawClipboard(TMessage& message) {
   try {
     if (!FSkipClipboardUpdate) {
       CheckAutoselectView();
-      FormActivate();
+      RefreshLabel();
     }
   } catch (...) {
     // A capture that fails ends here; the refresh is skipped and the next change is handled as usual.
@@ -579,7 +583,7 @@ void TFormBases::CheckAutoselectView() {
   if (secret) {
     Label1->show();
     Image1->hide();
-    FormActivate();
+    RefreshLabel();
   }
 
   if (!secret && clipboard.HasFormat(CF_TEXT)) {

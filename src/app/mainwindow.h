@@ -91,7 +91,12 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
  public slots:
   void FormCreate();
   void FormShow();
+  // The window became active: the label is brought up to date (RefreshLabel).
   void FormActivate();
+  // Shows the clipboard text in the label, plain or converted, for the options, bases and rate set
+  // now; a result already made for them is shown again rather than made anew. Every command that
+  // changes what the label shows calls it, as does a capture.
+  void RefreshLabel();
   void AlwaysonTop1Click();
   void NoTitleBar1Click();
   void ChangeFont1Click();
