@@ -5,7 +5,7 @@ CTEST_ARGS ?=
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-fresh test-clang test-sanitize bench fuzz reliability shellcheck format format-check clean package test-package
+.PHONY: all deps build run test check-layers test-fresh test-clang test-sanitize bench fuzz reliability shellcheck format format-check clean package test-package
 
 all: build
 
@@ -62,7 +62,7 @@ reliability: build
 	exit $$status
 
 # The shell scripts, checked by shellcheck.
-SHELL_SCRIPTS = scripts/install-deps scripts/fresh-machine-test bench/run-all fuzz/run-all .ci/run $(wildcard bench/*.sh) $(wildcard tests/e2e/*.sh tests/packaging/*.sh)
+SHELL_SCRIPTS = scripts/install-deps scripts/fresh-machine-test scripts/check-layers bench/run-all fuzz/run-all .ci/run $(wildcard bench/*.sh) $(wildcard tests/e2e/*.sh tests/packaging/*.sh)
 shellcheck: deps
 	shellcheck -x -P SCRIPTDIR $(SHELL_SCRIPTS)
 
@@ -88,6 +88,10 @@ test-package: package
 # The README's commands on a minimal Debian 12 root made by debootstrap, from a clean clone of HEAD.
 test-fresh:
 	scripts/fresh-machine-test
+
+# The layers of src/: every include points down, and no files include each other.
+check-layers:
+	scripts/check-layers
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

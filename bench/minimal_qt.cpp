@@ -1,6 +1,6 @@
 // The start-up baseline: a minimal Qt 6 Widgets program that shows one empty tool window of the
 // program's default size. It records its first paint the way the program's trace build does
-// (src/platform/trace.cpp): when the event loop turns after the window's first paint, the time goes
+// (src/desktop/trace.cpp): when the event loop turns after the window's first paint, the time goes
 // to the file named by SARVENTO_TRACE_FILE as "<CLOCK_MONOTONIC ns> first-paint -1".
 #include <QApplication>
 #include <QEvent>

@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "app/application.h"
-#include "app/main.h"
+#include "app/mainwindow.h"
 
 namespace sarvento::bench {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.h"
-#include "platform/memo.h"
+#include "clipboard/clipboard.h"
 #include "qt_bench_app.h"
+#include "widgets/memo.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <malloc.h>
 
 #include "app/history.h"
-#include "platform/clipboard.h"
-#include "platform/memo.h"
+#include "clipboard/clipboard.h"
 #include "qt_bench_app.h"
 #include "screenshot.h"
+#include "widgets/memo.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.h"
-#include "platform/image.h"
-#include "platform/label.h"
-#include "platform/scrollbox.h"
+#include "clipboard/clipboard.h"
 #include "qt_bench_app.h"
+#include "widgets/image.h"
+#include "widgets/label.h"
+#include "widgets/scrollbox.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/picture.h"
+#include "clipboard/picture.h"
 
 // Allocations that system libraries make once and never free (as in tests/lsan.supp); the leak check
 // at exit would otherwise report them as a finding of the last input. An SVG with text makes Qt load

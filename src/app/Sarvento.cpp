@@ -9,13 +9,13 @@
 #include <optional>
 
 #include "app/application.h"
-#include "app/main.h"
+#include "app/mainwindow.h"
 #include "core/ininame.h"
-#include "platform/sessionend.h"
-#include "platform/singleinstance.h"
-#include "platform/startplatform.h"
-#include "platform/trace.h"
-#include "platform/x11/activate.h"
+#include "desktop/sessionend.h"
+#include "desktop/singleinstance.h"
+#include "desktop/startplatform.h"
+#include "desktop/trace.h"
+#include "desktop/x11/activate.h"
 
 int main(int argc, char** argv) {
   // Qt would abort with advice that does not fit (reinstalling): say what is missing.

@@ -10,7 +10,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace sarvento {
 

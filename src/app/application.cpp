@@ -5,9 +5,9 @@
 #include <QString>
 
 #include "app/about.h"
-#include "app/bases.h"
+#include "app/basedialog.h"
 #include "app/curr.h"
-#include "app/main.h"
+#include "app/mainwindow.h"
 
 namespace sarvento {
 

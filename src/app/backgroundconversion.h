@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/image.h"
-#include "platform/label.h"
-#include "platform/scrollbox.h"
-#include "platform/sharedtext.h"
+#include "clipboard/sharedtext.h"
+#include "widgets/image.h"
+#include "widgets/label.h"
+#include "widgets/scrollbox.h"
 
 namespace sarvento {
 

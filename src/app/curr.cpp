@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QPalette>
 
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace sarvento {
 

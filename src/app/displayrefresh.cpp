@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "clipboard/clipboard.h"
 #include "core/displaytext.h"
 #include "core/secretmask.h"
-#include "platform/clipboard.h"
 
 namespace sarvento {
 

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "app/backgroundconversion.h"
+#include "clipboard/sharedtext.h"
 #include "core/currency.h"
-#include "platform/label.h"
-#include "platform/sharedtext.h"
+#include "widgets/label.h"
 
 namespace sarvento {
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/utf8.h"
+
 namespace sarvento {
 
 namespace {
@@ -14,25 +16,11 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
 int storedPictures = 0;
 
-bool IsContinuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 }  // namespace
 
 std::string ListItemCaption(std::string_view text, std::size_t columns) {
   // Looks no further than the caption needs: a huge text costs what its first line shows.
-  std::size_t end = 0;
-  std::size_t count = 0;
-  while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
-    if (!IsContinuationByte(text[end])) {
-      if (count == columns) {
-        break;
-      }
-      ++count;
-    }
-    ++end;
-  }
+  const std::size_t end = Utf8LineCut(text, 0, columns);
   std::string caption(text.substr(0, end));
   if (end < text.size()) {
     caption += kEllipsis;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/picture.h"
-#include "platform/sharedtext.h"
+#include "clipboard/picture.h"
+#include "clipboard/sharedtext.h"
 
 namespace sarvento {
 

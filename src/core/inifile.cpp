@@ -176,8 +176,8 @@ Location Locate(std::string_view text, const std::vector<Line>& lines, std::stri
   return where;
 }
 
-std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key) {
-  const std::vector<Line> lines = SplitLines(text);
+std::optional<std::string> FindValue(std::string_view text, const std::vector<Line>& lines,
+                                     std::string_view section, std::string_view key) {
   const Location where = Locate(text, lines, Trim(section), Trim(key));
   if (!where.key) {
     return std::nullopt;
@@ -312,12 +312,7 @@ TIniFile::TIniFile(std::string fileName, std::filesystem::path directory)
     : fileName_(std::move(fileName)), directory_(std::move(directory)) {}
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-  std::string text;
-  if (ReadWholeFile(Path(), text, nullptr) != ReadOutcome::kRead) {
-    return std::string(def);
-  }
-  std::optional<std::string> value = FindValue(text, section, key);
-  return value ? std::move(*value) : std::string(def);
+  return TIniSnapshot(*this).ReadString(section, key, def);
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const {
@@ -329,15 +324,12 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  section = Trim(section);
-  key = Trim(key);
-  CheckNames(section, key);
-  // Line breaks in a value would end its line early and let the rest read as other lines.
-  std::string cleanValue(value);
-  for (char& c : cleanValue) {
-    if (c == '\r' || c == '\n') {
-      c = ' ';
-    }
+  WriteStrings({{std::string(section), std::string(key), std::string(value)}});
+}
+
+void TIniFile::WriteStrings(const std::vector<TIniSetting>& settings) {
+  for (const TIniSetting& setting : settings) {
+    CheckNames(Trim(setting.section), Trim(setting.key));
   }
 
   const EIniFileException failure("Unable to write to " + fileName_);
@@ -350,14 +342,23 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     }
   }
   const fs::path target = ResolveLinks(Path());
-  std::string old;
+  std::string text;
   mode_t mode = 0;
-  const ReadOutcome outcome = ReadWholeFile(target, old, &mode);
+  const ReadOutcome outcome = ReadWholeFile(target, text, &mode);
   if (outcome == ReadOutcome::kFailed) {
     // Rewriting a file that cannot be read would lose every other setting in it.
     throw failure;
   }
-  const std::string text = WithSetting(old, section, key, cleanValue);
+  for (const TIniSetting& setting : settings) {
+    // Line breaks in a value would end its line early and let the rest read as other lines.
+    std::string cleanValue(setting.value);
+    for (char& c : cleanValue) {
+      if (c == '\r' || c == '\n') {
+        c = ' ';
+      }
+    }
+    text = WithSetting(text, Trim(setting.section), Trim(setting.key), cleanValue);
+  }
 
   if (!ReplaceFile(target, text,
                    outcome == ReadOutcome::kRead ? std::optional<mode_t>(mode) : std::nullopt)) {
@@ -365,12 +366,51 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   }
 }
 
+std::string TIniFile::IntegerText(std::int32_t value) {
+  return std::to_string(value);
+}
+
+std::string TIniFile::BoolText(bool value) {
+  return value ? "1" : "0";
+}
+
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
-  WriteString(section, key, std::to_string(value));
+  WriteString(section, key, IntegerText(value));
 }
 
 void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
-  WriteString(section, key, value ? "1" : "0");
+  WriteString(section, key, BoolText(value));
+}
+
+struct TIniSnapshot::Parsed {
+  std::string text;
+  std::vector<Line> lines;
+};
+
+TIniSnapshot::TIniSnapshot(const TIniFile& file) {
+  auto parsed = std::make_shared<Parsed>();
+  if (ReadWholeFile(file.Path(), parsed->text, nullptr) == ReadOutcome::kRead) {
+    parsed->lines = SplitLines(parsed->text);
+    parsed_ = std::move(parsed);
+  }
+}
+
+std::string TIniSnapshot::ReadString(std::string_view section, std::string_view key,
+                                     std::string_view def) const {
+  if (parsed_ == nullptr) {
+    return std::string(def);
+  }
+  std::optional<std::string> value = FindValue(parsed_->text, parsed_->lines, section, key);
+  return value ? std::move(*value) : std::string(def);
+}
+
+std::int32_t TIniSnapshot::ReadInteger(std::string_view section, std::string_view key,
+                                       std::int32_t def) const {
+  return ParseInteger(ReadString(section, key, "")).value_or(def);
+}
+
+bool TIniSnapshot::ReadBool(std::string_view section, std::string_view key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
 }  // namespace sarvento

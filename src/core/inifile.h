@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sarvento {
 
@@ -15,6 +17,13 @@ namespace sarvento {
 class EIniFileException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// One setting of a write of several at once.
+struct TIniSetting {
+  std::string section;
+  std::string key;
+  std::string value;
 };
 
 // The file directory/fileName. No file is held open and no text is kept between calls.
@@ -42,10 +51,34 @@ class TIniFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
+  // Writes the settings in order in one replacement of the file: each changes the file as WriteString
+  // would, and the file holds either none of them or all. Throws as WriteString does; a name that
+  // cannot be stored throws before anything is written.
+  void WriteStrings(const std::vector<TIniSetting>& settings);
+
+  // The text of a value as the integer and Boolean writes put it.
+  static std::string IntegerText(std::int32_t value);
+  static std::string BoolText(bool value);
 
  private:
   std::string fileName_;
   std::filesystem::path directory_;
+};
+
+// The file as it was when made, read and parsed once, with TIniFile's reads over it: for a reader
+// that takes many keys at once (the start-up), which would otherwise read and parse the file a time
+// each. Copies share the parsed text.
+class TIniSnapshot {
+ public:
+  explicit TIniSnapshot(const TIniFile& file);
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
+  bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+
+ private:
+  struct Parsed;
+  std::shared_ptr<const Parsed> parsed_;  // null: no file, or one that cannot be read
 };
 
 }  // namespace sarvento

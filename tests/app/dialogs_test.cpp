@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "app/about.h"
-#include "app/bases.h"
+#include "app/basedialog.h"
 #include "app/curr.h"
-#include "platform/dialogs.h"
-#include "platform/radiogroup.h"
+#include "widgets/dialogs.h"
+#include "widgets/radiogroup.h"
 
 // Readable failure messages for Qt's geometry types.
 static std::ostream& operator<<(std::ostream& out, const QRect& r) {

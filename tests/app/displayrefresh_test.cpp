@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "app/displayrefresh.h"
+#include "clipboard/clipboard.h"
 #include "core/displaytext.h"
 #include "countingmimedata.h"
-#include "platform/clipboard.h"
-#include "platform/label.h"
+#include "widgets/label.h"
 
 namespace sarvento::testing {
 namespace {

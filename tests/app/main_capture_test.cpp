@@ -4,8 +4,8 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "clipboard/picture.h"
 #include "main_fixture.h"
-#include "platform/picture.h"
 
 namespace sarvento::testing {
 namespace {

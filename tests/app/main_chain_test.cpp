@@ -4,8 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "clipboard/viewerchain.h"
 #include "main_fixture.h"
-#include "platform/viewerchain.h"
 
 namespace sarvento::testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <QMenu>
 
 #include "app/about.h"
-#include "app/bases.h"
+#include "app/basedialog.h"
 #include "main_fixture.h"
-#include "platform/radiogroup.h"
+#include "widgets/radiogroup.h"
 
 namespace sarvento::testing {
 namespace {

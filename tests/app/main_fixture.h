@@ -27,13 +27,13 @@
 
 #include "app/application.h"
 #include "app/history.h"
-#include "app/main.h"
-#include "platform/clipboard.h"
-#include "platform/dialogs.h"
-#include "platform/image.h"
-#include "platform/label.h"
-#include "platform/memo.h"
-#include "platform/scrollbox.h"
+#include "app/mainwindow.h"
+#include "clipboard/clipboard.h"
+#include "widgets/dialogs.h"
+#include "widgets/image.h"
+#include "widgets/label.h"
+#include "widgets/memo.h"
+#include "widgets/scrollbox.h"
 
 namespace sarvento::testing {
 

@@ -7,10 +7,10 @@
 #include <stdexcept>
 
 #include "app/about.h"
-#include "app/bases.h"
+#include "app/basedialog.h"
 #include "app/curr.h"
+#include "clipboard/picture.h"
 #include "main_fixture.h"
-#include "platform/picture.h"
 
 namespace sarvento::testing {
 namespace {

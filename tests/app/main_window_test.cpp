@@ -8,7 +8,7 @@
 
 #include "app/about.h"
 #include "app/application.h"
-#include "app/bases.h"
+#include "app/basedialog.h"
 #include "app/curr.h"
 #include "main_fixture.h"
 

@@ -347,6 +347,83 @@ TEST_F(IniFileFixture, FileSizeLimitOnNewFileLeavesNoFile) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// A write of several settings at once: the same bytes as the single writes in a row, one replacement.
+
+struct BatchCase {
+  const char* name;
+  std::string before;  // empty: no file
+};
+
+class IniBatchTest : public IniFileFixture, public testing::WithParamInterface<BatchCase> {};
+
+TEST_P(IniBatchTest, EndsAsTheSingleWritesInARowWould) {
+  const BatchCase& c = GetParam();
+  // An existing key, its twin in another section, a key new to its section, one in a new section,
+  // a value with a line break, the same key twice (the last wins) and names with blanks around.
+  const std::vector<TIniSetting> settings = {
+      {"General", "Top", "5"},          {"Base", "From", "2"},       {"General", "NewKey", "x y"},
+      {"Currency", "Amount1", "1.5"},   {"General", "Note", "a\nb"}, {"General", "Top", "6"},
+      {" Currency ", " Symbol1 ", "$"},
+  };
+  const fs::path singleDir = dir_ / "single";
+  fs::create_directory(singleDir);
+  if (!c.before.empty()) {
+    Put(FilePath(), c.before);
+    Put(singleDir / "sarvento.ini", c.before);
+  }
+  TIniFile single("sarvento.ini", singleDir);
+  for (const TIniSetting& setting : settings) {
+    single.WriteString(setting.section, setting.key, setting.value);
+  }
+  Ini().WriteStrings(settings);
+  EXPECT_EQ(Get(FilePath()), Get(singleDir / "sarvento.ini"));
+  EXPECT_EQ(Ini().ReadInteger("General", "Top", 0), 6);
+  EXPECT_EQ(Ini().ReadString("General", "Note", ""), "a b");
+}
+
+const BatchCase kBatchCases[] = {
+    {"NoFile", ""},
+    {"KeysThere", "[General]\nTop=1\nLeft=2\n[Base]\nFrom=16\n"},
+    {"CrLfWithBomAndComments", kBom + "; mine\r\n[General]\r\nTop = 1 ; kept\r\n\r\n[Other]\r\nX=1\r\n"},
+    {"NoLastLineEnd", "[General]\nTop=1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Batches, IniBatchTest, testing::ValuesIn(kBatchCases),
+                         [](const testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
+
+TEST_F(IniFileFixture, BatchWithANameTheFileCannotHoldWritesNothing) {
+  Put(FilePath(), "[G]\nA=1\n");
+  EXPECT_THROW(Ini().WriteStrings({{"G", "A", "2"}, {"G", "B=C", "3"}}), std::invalid_argument);
+  EXPECT_EQ(Get(FilePath()), "[G]\nA=1\n");
+}
+
+TEST_F(IniFileFixture, BatchThatCannotBeWrittenKeepsTheWholeOldFile) {
+  const std::string old = "[General]\nFontName=Courier New\nTop=1\n";
+  Put(FilePath(), old);
+  FileSizeLimit limit(old.size() + 8);
+  ASSERT_TRUE(limit.ok());
+  // The first setting alone would fit; the file takes none of them.
+  EXPECT_THROW(Ini().WriteStrings({{"General", "Top", "2"}, {"General", "FontName", std::string(100, 'x')}}),
+               EIniFileException);
+  EXPECT_EQ(Get(FilePath()), old);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"sarvento.ini"});
+}
+
+TEST_F(IniFileFixture, SnapshotReadsTheFileAsItWasWhenTaken) {
+  Put(FilePath(), "[G]\nA=1\nS=' x '\nB=yes\n");
+  const TIniSnapshot snapshot(Ini());
+  Put(FilePath(), "[G]\nA=2\n");
+  EXPECT_EQ(snapshot.ReadInteger("G", "A", 0), 1);
+  EXPECT_EQ(snapshot.ReadString("g", "s", "-"), " x ");
+  EXPECT_EQ(snapshot.ReadString("G", "missing", "-"), "-");
+  EXPECT_TRUE(snapshot.ReadBool("G", "B", true));  // not a number: the default
+  EXPECT_EQ(Ini().ReadInteger("G", "A", 0), 2);
+  fs::remove(FilePath());
+  const TIniSnapshot none(Ini());
+  EXPECT_EQ(none.ReadInteger("G", "A", 7), 7);
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Reads of strings: the file as it is, the names, the value's text.
 
 struct StringReadCase {

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/wayland/datacontrol.h"
+#include "clipboard/wayland/datacontrol.h"
 
 namespace {
 

@@ -1,0 +1,14 @@
+#include "app/basedialog.h"
+
+#include "widgets/dialogs.h"
+
+namespace sarvento {
+
+TBasesDlg* BasesDlg = nullptr;
+
+TBasesDlg::TBasesDlg(QWidget* parent) : QDialog(parent) {
+  setupUi(this);
+  FixDialogFrame(*this);
+}
+
+}  // namespace sarvento

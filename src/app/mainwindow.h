@@ -1,0 +1,222 @@
+// The main window: a small tool window that shows the clipboard's text or picture, converts the numbers
+// in the text between bases, keeps a history of what passed through the clipboard, and offers every
+// command in one popup menu.
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/displayrefresh.h"
+#include "clipboard/sharedtext.h"
+#include "clipboard/viewerchain.h"
+#include "core/currency.h"
+#include "core/inifile.h"
+#include "ui_mainwindow.h"
+#include "widgets/image.h"
+#include "widgets/label.h"
+#include "widgets/scrollbox.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+
+namespace sarvento {
+
+class THistoryItem;
+
+// A window message as its handler receives it.
+struct TMessage {
+  UINT Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  LRESULT Result;
+};
+
+class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases {
+  Q_OBJECT
+
+ public:
+  // Builds the window and runs its start-up sequence, reading the settings file named after
+  // executablePath in settingsDirectory.
+  TFormBases(std::filesystem::path settingsDirectory, std::string executablePath, QWidget* parent = nullptr);
+  ~TFormBases() override;
+
+  // The controls and the popup menu's entries are the form's (mainwindow.ui); the menu is made of them.
+  QFont FontDialog1;  // the font dialog's preset
+  QMenu* PopupMenu1;
+  QActionGroup* MaxItemsGroup;  // the history size entries
+
+  // The rate of currency conversion as stored: the currency copied, and the one shown.
+  TCurrencyRow CurrencyFrom;
+  TCurrencyRow CurrencyTo;
+
+  // The history hint: the text of the entry appended or selected last; the list's tooltip shows it.
+  TSharedText HistoryHint;
+
+  // The window's handle in the clipboard viewer chain.
+  HWND Handle() const { return handle_; }
+  // Whether the next clipboard-change notification is to be ignored (set by the recall).
+  bool SkipClipboardUpdate() const { return FSkipClipboardUpdate; }
+
+  int GetRadioFromBase(std::int32_t base) const;
+  std::int32_t GetBaseFromRadio(int index) const;
+
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void WMDrawClipboard(TMessage& message);
+  void WMChangeCBChain(TMessage& message);
+
+  // The settings save, in one write of the file. Throws EIniFileException when it fails; the file is
+  // then as it was.
+  void FormClose();
+
+  // The end of the program asked for by a signal or the session's end, which never waits for the
+  // user: the settings save, a failure reported on standard error. Gives the exit status: 0 when the
+  // settings are saved, 1 when not.
+  int EndSession();
+
+ signals:
+  // The window has closed (its settings are saved): the program ends.
+  void Closed();
+
+ public slots:
+  void FormCreate();
+  void FormShow();
+  // The window became active: the label is brought up to date (RefreshLabel).
+  void FormActivate();
+  // Shows the clipboard text in the label, plain or converted, for the options, bases and rate set
+  // now; a result already made for them is shown again rather than made anew. Every command that
+  // changes what the label shows calls it, as does a capture.
+  void RefreshLabel();
+  void AlwaysonTop1Click();
+  void NoTitleBar1Click();
+  void ChangeFont1Click();
+  void Close1Click();
+  void AboutSarvento1Click();
+  void BaseConversion1Click();
+  void ConvertEntireSelection1Click();
+  void PopupMenu1Popup();
+  void Label1Click();
+  void BaseSelection1Click();
+  void CurrencyConversion2Click();
+  void CurrencyConfiguration1Click();
+  // Applies the rate of CurrencyFrom and CurrencyTo to the currency entry: its caption, and enabled
+  // only with a rate that can be used (else also unmarked).
+  void CheckCurrencyConversion();
+  void UpdateWhenClipboardChanges1Click();
+  void CheckForUpdateWhenClipboardChanges();
+  void CheckAutoselectView();
+  void CheckStretchToFit();
+  void IncludeDateTime1Click();
+  void StretchtoFit1Click();
+  void AutoselectViewType1Click();
+  void ViewasText1Click();
+  void ViewasBitmapGraphic1Click();
+  void ViewasVectorGraphic1Click();
+  void CheckHistoryView();
+  void Active1Click();
+  void ViewasText2Click();
+  void ShowFullListIteminToolTip1Click();
+  void ForceSelectedListItemOntoClipboard1Click();
+  void StoreGraphicsinListItems1Click();
+  void MaxItemsInListClick(QAction* Sender);
+  void ClearHistory1Click();
+  void ListBox1Click();
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  // One option of the settings file: its value's type, and where the program keeps it.
+  using TOptionValue = std::variant<std::string, std::int32_t, bool>;
+  // Names an option in the code; its key's text is in the option table only.
+  enum class TOptionId;
+  struct TOption;
+  static const TOption kOptions[];
+
+  void CreateControls();
+  void CreateMenu();
+  void RunStartup();
+  void ApplyWindowFlags();
+  void ApplyHistoryFonts();
+  void UpdateHistoryToolTip();
+  void SetMaxItemsCaption();
+  // Appends an entry whose text begins with a date/time stamp of stampSize bytes (none: 0).
+  THistoryItem* AppendHistoryEntry(TSharedText text, std::size_t stampSize);
+  void Bind(QAction* action, void (TFormBases::*handler)());
+  int LabelPointSize() const;
+  // The least size the window may be given, by the user or the settings.
+  QSize MinimumWindowSize() const;
+  QPoint SavedPlace() const;
+  // Where the popup opens when the keyboard asks for it, on the screen.
+  QPoint KeyboardMenuPlace() const;
+  void SelectViewCommand(QAction* chosen);
+  // A change was announced with its content in hand.
+  void ContentInHand();
+
+  // Reads an option at start-up, with its table default or the one given.
+  template <typename T>
+  T Load(TOptionId id, std::optional<T> def = std::nullopt);
+  // Reads an option held by a menu entry's check mark into it.
+  void LoadMark(TOptionId id);
+  TOptionValue Current(const TOption& option) const;
+  // Takes a rate the user has confirmed; the close writes it whole.
+  void StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to);
+
+  std::filesystem::path settingsDirectory_;
+  std::string executablePath_;
+  HWND handle_ = 0;
+  bool FSkipClipboardUpdate = false;
+  bool shown_ = false;
+  // The place read at start-up, kept for a close that finds no place of the window's own.
+  QPoint storedPlace_;
+  // Keys read from the settings file during start-up: only those are written back at close.
+  std::set<std::string, std::less<>> loadedKeys_;
+  // The settings file as the start-up read it, while the start-up runs.
+  std::optional<TIniSnapshot> startupSettings_;
+
+  // The converter of the rate in CurrencyFrom and CurrencyTo, when they make one.
+  std::shared_ptr<const TCurrencyConverter> currency_;
+  // The values of keys that were missing from the settings file, as the start-up took them: such a
+  // key is written at close only when its value has changed, so a file that never used a newer
+  // option stays as it was.
+  std::map<std::string, TOptionValue, std::less<>> absentKeys_;
+
+  // What the label shows and the results it may show again.
+  TDisplayRefresh* refresh_ = nullptr;
+  // A refresh without live updates came while a change was still being read.
+  bool refreshAwaitsContent_ = false;
+};
+
+// Test seam: called with each settings key right after the start-up has read it; a hook that throws
+// stands for a start-up that fails part-way.
+using SettingsReadHook = std::function<void(std::string_view key)>;
+void SetSettingsReadHook(SettingsReadHook hook);
+
+// Removes the oldest entry of the main window's history list with its stored picture. Throws
+// std::out_of_range when the list is empty.
+void DeleteOldestHistoryItem();
+
+// Unit variables.
+extern TFormBases* FormBases;
+extern std::int32_t BaseFrom;
+extern std::int32_t BaseTo;
+extern std::int32_t MaxListItems;
+extern std::unique_ptr<TIniFile> IniFile;
+extern bool FirstRun;
+extern HWND NextViewer;
+
+}  // namespace sarvento

@@ -1,0 +1,209 @@
+#include "clipboard/x11/selectionreader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "clipboard/picture.h"
+#include "desktop/x11/xcb.h"
+
+namespace sarvento::x11 {
+
+namespace {
+
+// Properties are read in pieces of this many bytes (a reply is held whole by the connection).
+constexpr std::uint32_t kPieceBytes = 16u << 20;
+// An incremental transfer's announced size is the owner's word: room is made for this much at most.
+constexpr std::uint32_t kMaxReserve = 64u << 20;
+
+// Targets of the selection protocol itself, not content; and Qt's in-process image type, which has no
+// bytes of its own.
+bool IsContentTarget(const QString& name) {
+  static const char* const kProtocol[] = {"TARGETS", "MULTIPLE",         "TIMESTAMP",       "SAVE_TARGETS",
+                                          "DELETE",  "INSERT_SELECTION", "INSERT_PROPERTY", kQtImageMimeType};
+  for (const char* protocol : kProtocol) {
+    if (name == QLatin1String(protocol)) {
+      return false;
+    }
+  }
+  return !name.isEmpty();
+}
+
+}  // namespace
+
+TSelectionReader::TSelectionReader(xcb_connection_t* connection, xcb_window_t root,
+                                   const SelectionAtoms& atoms, xcb_timestamp_t time,
+                                   QHash<xcb_atom_t, QString>& names)
+    : connection_(connection),
+      window_(xcb_generate_id(connection)),
+      atoms_(atoms),
+      time_(time),
+      names_(names) {
+  const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+  // Some owners hand their data over for any target asked for (Latin-1 bytes as UTF8_STRING, say):
+  // only the targets that the owner lists are asked for.
+  Ask(atoms_.targets);
+}
+
+TSelectionReader::~TSelectionReader() {
+  xcb_destroy_window(connection_, window_);
+  xcb_flush(connection_);
+}
+
+void TSelectionReader::Ask(xcb_atom_t target) {
+  asked_ = target;
+  incr_ = false;
+  incoming_.clear();
+  xcb_convert_selection(connection_, window_, atoms_.selection, target, atoms_.property, time_);
+  xcb_flush(connection_);
+}
+
+void TSelectionReader::AskNext() {
+  while (const std::optional<QString> next = builder_->Next()) {
+    const xcb_atom_t target = offered_.value(*next, XCB_ATOM_NONE);
+    if (target != XCB_ATOM_NONE) {
+      Ask(target);
+      return;
+    }
+    builder_->Take({});
+  }
+  snapshot_ = builder_->Finish();
+}
+
+bool TSelectionReader::Handle(const xcb_generic_event_t& event) {
+  if (Done()) {
+    return false;
+  }
+  switch (EventType(event)) {
+    case XCB_SELECTION_NOTIFY: {
+      const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+      if (notify.requestor != window_ || notify.selection != atoms_.selection || notify.target != asked_ ||
+          incr_) {
+        return false;
+      }
+      if (notify.property == XCB_ATOM_NONE) {
+        Received({});  // refused
+        return true;
+      }
+      Reply<xcb_get_property_reply_t> head(xcb_get_property_reply(
+          connection_,
+          xcb_get_property(connection_, 0, window_, atoms_.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+          nullptr));
+      if (head == nullptr) {
+        Received({});
+        return true;
+      }
+      if (head->type == atoms_.incr) {
+        // Incremental: the value is a lower bound of the size. Deleting the property asks for each
+        // piece; an empty piece ends the transfer.
+        std::uint32_t bound = 0;
+        if (xcb_get_property_value_length(head.get()) >= 4) {
+          std::memcpy(&bound, xcb_get_property_value(head.get()), sizeof bound);
+        }
+        incr_ = true;
+        incoming_.reserve(static_cast<qsizetype>(std::min<std::uint32_t>(bound, kMaxReserve)));
+        xcb_delete_property(connection_, window_, atoms_.property);
+        xcb_flush(connection_);
+        return true;
+      }
+      const std::size_t size =
+          static_cast<std::size_t>(xcb_get_property_value_length(head.get())) + head->bytes_after;
+      Received(TakeProperty(size).value_or(QByteArray()));
+      return true;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+      const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+      if (!incr_ || notify.window != window_ || notify.atom != atoms_.property ||
+          notify.state != XCB_PROPERTY_NEW_VALUE) {
+        return false;
+      }
+      std::optional<QByteArray> piece = TakeProperty();
+      if (!piece.has_value()) {
+        incoming_.clear();
+        Received({});
+      } else if (piece->isEmpty()) {
+        Received(std::exchange(incoming_, {}));
+      } else {
+        incoming_.append(*piece);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TSelectionReader::GiveUp() {
+  if (Done()) {
+    return;
+  }
+  // Nothing more is asked of an owner that let a request time out.
+  snapshot_ = builder_.has_value() ? builder_->Finish() : TClipboardSnapshot{};
+}
+
+std::optional<QByteArray> TSelectionReader::TakeProperty(std::size_t reserve) {
+  QByteArray out;
+  out.reserve(static_cast<qsizetype>(reserve));
+  std::uint32_t offset = 0;  // in 32-bit units, as the request counts
+  for (;;) {
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 0, window_, atoms_.property,
+                                                XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceBytes / 4),
+                               nullptr));
+    if (reply == nullptr) {
+      return std::nullopt;
+    }
+    const int bytes = xcb_get_property_value_length(reply.get());
+    out.append(static_cast<const char*>(xcb_get_property_value(reply.get())), bytes);
+    if (reply->bytes_after == 0 || bytes == 0) {
+      break;
+    }
+    offset += static_cast<std::uint32_t>(bytes / 4);
+  }
+  xcb_delete_property(connection_, window_, atoms_.property);
+  xcb_flush(connection_);
+  return out;
+}
+
+void TSelectionReader::Received(const QByteArray& bytes) {
+  incr_ = false;
+  if (!builder_.has_value()) {
+    builder_.emplace(TargetNames(bytes));
+  } else {
+    builder_->Take(bytes);
+  }
+  AskNext();
+}
+
+QStringList TSelectionReader::TargetNames(const QByteArray& atoms) {
+  std::vector<xcb_atom_t> targets(static_cast<std::size_t>(atoms.size()) / sizeof(xcb_atom_t));
+  if (!targets.empty()) {  // an owner may list no targets at all
+    std::memcpy(targets.data(), atoms.constData(), targets.size() * sizeof(xcb_atom_t));
+  }
+  // The names not known yet, asked for all at once: one round trip to the server.
+  std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
+  for (const xcb_atom_t atom : targets) {
+    if (atom != XCB_ATOM_NONE && !names_.contains(atom)) {
+      asked.emplace_back(atom, xcb_get_atom_name(connection_, atom));
+    }
+  }
+  for (const auto& [atom, cookie] : asked) {
+    Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection_, cookie, nullptr));
+    names_.insert(atom, reply == nullptr ? QString()
+                                         : QString::fromUtf8(xcb_get_atom_name_name(reply.get()),
+                                                             xcb_get_atom_name_name_length(reply.get())));
+  }
+  QStringList names;
+  for (const xcb_atom_t atom : targets) {
+    const QString name = names_.value(atom);
+    if (IsContentTarget(name) && !offered_.contains(name)) {
+      offered_.insert(name, atom);
+      names << name;
+    }
+  }
+  return names;
+}
+
+}  // namespace sarvento::x11

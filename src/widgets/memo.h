@@ -1,0 +1,80 @@
+// The history log's control: a multi-line plain-text log that text is appended to.
+//
+// It shares the label's approach (UTF-8 kept as it came, a sparse line index built as text arrives, only
+// the lines in view painted), so a log of many captures of many megabytes stays instant to append to
+// and to scroll, and costs little more than its bytes: each added text is kept as given, shared with
+// the history list. Large texts added while the log is hidden are indexed when it is shown.
+//
+// Long lines wrap at the view's width, a column per cell of the monospaced grid, so a line's rows are
+// its columns divided by the columns per row: known without laying the text out. The vertical scroll
+// bar counts logical lines (a wrapped line is one step of it); the keys and the wheel move by rows.
+// While the view shows the log's end, added lines keep it there. Text can be selected by mouse
+// (press, drag, shift-click) and keys (shift with the arrows, Home/End, Page Up/Down, Ctrl+Home/End),
+// all of it with Ctrl+A, and copied with the platform's copy key. The log is not editable.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "clipboard/sharedtext.h"
+
+namespace sarvento {
+
+class TMemo : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TMemo(QWidget* parent = nullptr);
+  ~TMemo() override;
+
+  // Adds text at the end as a line of its own (a text with line breaks spans several lines).
+  void Add(std::string_view text);
+  // The same without a copy: the log shares the bytes with the other holders of the text.
+  void Add(TSharedText text);
+  void Clear();
+  // The whole log as UTF-8, each added text ended by "\n". Made on demand: a copy of the whole log.
+  const std::string& Text() const;
+  // Number of lines (each Add adds at least one).
+  std::size_t LineCount() const;
+  // The selected text as it was added: the selected bytes, with a line break between added texts.
+  std::string SelectedText() const;
+  void SelectAll();
+  // The selection as byte offsets into Text(): its start and end (start <= end; equal when nothing is
+  // selected) and the cursor, the end the keys move.
+  struct TByteSelection {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::size_t cursor = 0;
+  };
+  TByteSelection SelectionBytes() const;
+  // Selects the bytes of Text() from anchor to cursor (either order; offsets inside a code point go
+  // back to its start, offsets past the end to the end).
+  void SelectBytes(std::size_t anchor, std::size_t cursor);
+  // Puts the selected text on the clipboard (a change of it like any other program's); nothing when
+  // nothing is selected.
+  void CopyToClipboard() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // Fits the scroll bars to the log's lines and columns and to the visible area.
+  void UpdateScrollRanges();
+
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace sarvento

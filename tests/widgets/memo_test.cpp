@@ -1,0 +1,229 @@
+#include "widgets/memo.h"
+
+#include <gtest/gtest.h>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QScrollBar>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "clipboard/clipboard.h"
+
+namespace sarvento {
+namespace {
+
+struct LineCase {
+  std::string added;
+  std::size_t lines;
+};
+
+TEST(TMemo, EachAddStartsANewLineAndLineBreaksInsideSplitIt) {
+  const LineCase cases[] = {
+      {"", 1},     {"one", 1},    {"a\nb", 2},       {"a\r\nb", 2},
+      {"a\rb", 2}, {"a\n\nb", 3}, {"trailing\n", 2}, {"\xC3\xA9t\xC3\xA9", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.added);
+    TMemo memo;
+    memo.Add(c.added);
+    EXPECT_EQ(memo.LineCount(), c.lines);
+    EXPECT_EQ(memo.Text(), c.added + "\n");
+  }
+}
+
+TEST(TMemo, AppendsKeepEarlierLinesAndClearEmptiesTheLog) {
+  TMemo memo;
+  memo.Add("first");
+  memo.Add("second\r\nthird");
+  EXPECT_EQ(memo.Text(), "first\nsecond\r\nthird\n");
+  EXPECT_EQ(memo.LineCount(), 3u);
+  memo.Clear();
+  EXPECT_EQ(memo.Text(), "");
+  EXPECT_EQ(memo.LineCount(), 0u);
+  memo.Add("again");
+  EXPECT_EQ(memo.LineCount(), 1u);
+}
+
+// A log of 100001 lines whose last line wraps over many rows: the scroll bar counts logical lines,
+// its end shows the log's end, and nothing ever scrolls sideways.
+TEST(TMemo, ScrollBarCountsLinesAndItsEndShowsTheLastRow) {
+  TMemo memo;
+  memo.resize(200, 100);
+  std::string many;
+  for (int i = 0; i < 100000; ++i) {
+    many += "line\n";
+  }
+  many += std::string(5000, 'x');
+  memo.Add(many);
+  ASSERT_EQ(memo.LineCount(), 100001u);
+  EXPECT_EQ(memo.verticalScrollBar()->maximum(), 100000);
+  EXPECT_EQ(memo.verticalScrollBar()->value(), 100000);
+  EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  memo.Clear();
+  EXPECT_EQ(memo.verticalScrollBar()->maximum(), 0);
+}
+
+// Keys and the clipboard, as a user drives the log.
+struct KeyStep {
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+};
+
+struct SelectCase {
+  const char* name;
+  std::vector<std::string> added;
+  std::vector<KeyStep> keys;
+  std::string copied;
+};
+
+class MemoView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memo.resize(400, 200);
+    memo.show();
+    memo.setFocus();
+    Clipboard().SetAsText("before");
+  }
+  void Press(const std::vector<KeyStep>& keys) {
+    for (const KeyStep& k : keys) {
+      QTest::keyClick(&memo, k.key, k.modifiers);
+    }
+  }
+  std::string Copied() {
+    QTest::keySequence(&memo, QKeySequence::Copy);
+    return Clipboard().AsText();
+  }
+  // The centre of column `column` (a cell boundary) on row `row` of the view, as the log measures them.
+  QPoint At(int row, int column) const {
+    const double charWidth =
+        QFontMetricsF(memo.font()).horizontalAdvance(QString(128, QLatin1Char('M'))) / 128;
+    const int lineHeight = QFontMetrics(memo.font()).height();
+    return {static_cast<int>(2 + column * charWidth), row * lineHeight + lineHeight / 2};
+  }
+  TMemo memo;
+};
+
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kControl = Qt::ControlModifier;
+
+TEST_F(MemoView, KeysSelectAndTheCopyKeyCopiesTheSelectedBytes) {
+  const SelectCase cases[] = {
+      {"ShiftRight", {"first line", "second"}, {{Qt::Key_Right, kShift}, {Qt::Key_Right, kShift}}, "fi"},
+      {"AcrossALineEnd",
+       {"ab", "cd"},
+       {{Qt::Key_End, kNone}, {Qt::Key_Right, kShift}, {Qt::Key_Right, kShift}},
+       "\nc"},
+      {"ShiftDown", {"one\r\ntwo"}, {{Qt::Key_Down, kShift}}, "one\r\n"},
+      {"MultiByteFromTheEnd",
+       {"x", "\xC3\xA9t\xC3\xA9"},
+       {{Qt::Key_End, kControl}, {Qt::Key_Left, kShift}, {Qt::Key_Left, kShift}, {Qt::Key_Left, kShift}},
+       "\xC3\xA9t\xC3\xA9"},
+      {"ATabIsOneStep",
+       {"a\tb"},
+       {{Qt::Key_Right, kNone}, {Qt::Key_Right, kShift}, {Qt::Key_Right, kShift}},
+       "\tb"},
+      {"SelectAll", {"first", "second\nthird"}, {{Qt::Key_A, kControl}}, "first\nsecond\nthird"},
+      {"CtrlHomeBack",
+       {"first", "second"},
+       {{Qt::Key_End, kControl}, {Qt::Key_Home, kControl | kShift}},
+       "first\nsecond"},
+      {"MovingDropsTheSelection",
+       {"abc"},
+       {{Qt::Key_Right, kShift}, {Qt::Key_Right, kNone}, {Qt::Key_Right, kShift}},
+       "c"},
+      {"NothingSelectedCopiesNothing", {"abc"}, {{Qt::Key_Right, kNone}}, "before"},
+  };
+  for (const SelectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    memo.Clear();
+    Clipboard().SetAsText("before");
+    for (const std::string& text : c.added) {
+      memo.Add(text);
+    }
+    QTest::keyClick(&memo, Qt::Key_Home, kControl);
+    Press(c.keys);
+    EXPECT_EQ(Copied(), c.copied);
+  }
+}
+
+TEST_F(MemoView, MouseDragAndShiftClickSelect) {
+  memo.Add("0123456789");
+  memo.Add("abcdefghij");
+  QTest::mousePress(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(0, 2));
+  QTest::mouseMove(memo.viewport(), At(1, 5));
+  QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(1, 5));
+  EXPECT_EQ(Copied(), "23456789\nabcde");
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(0, 8));
+  EXPECT_EQ(Copied(), "234567");
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(1, 3));
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(5, 0));  // below the text
+  EXPECT_EQ(Copied(), "defghij");
+}
+
+// A long line wraps at the view's width: each row down goes one row's worth of columns further along
+// the same line, and nothing is out of view to the right.
+TEST_F(MemoView, LongLinesWrapAtTheViewsWidth) {
+  std::string line;
+  for (int i = 0; i < 1000; ++i) {
+    line += static_cast<char>('a' + i % 26);
+  }
+  memo.Add(line);
+  memo.Add("next");
+  QTest::keyClick(&memo, Qt::Key_Home, kControl);
+  QTest::keyClick(&memo, Qt::Key_Down, kShift);
+  const std::string firstRow = Copied();
+  ASSERT_FALSE(firstRow.empty());
+  EXPECT_EQ(firstRow, line.substr(0, firstRow.size()));
+  const double charWidth = QFontMetricsF(memo.font()).horizontalAdvance(QString(128, QLatin1Char('M'))) / 128;
+  EXPECT_LE(static_cast<double>(firstRow.size()) * charWidth, memo.viewport()->width());
+  EXPECT_GT(static_cast<double>(firstRow.size() + 1) * charWidth, memo.viewport()->width() - 4);
+  QTest::keyClick(&memo, Qt::Key_Down, kShift);
+  EXPECT_EQ(Copied(), line.substr(0, 2 * firstRow.size()));
+  // End goes to the end of the row, not of the line.
+  QTest::keyClick(&memo, Qt::Key_End, kShift);
+  EXPECT_EQ(Copied(), line.substr(0, 3 * firstRow.size()));
+  EXPECT_FALSE(memo.horizontalScrollBar()->isVisible());
+  // The mouse finds the wrapped rows too: row 1, column 0 is one row's worth along the line.
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(1, 0));
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(1, 3));
+  EXPECT_EQ(Copied(), line.substr(firstRow.size(), 3));
+}
+
+TEST_F(MemoView, KeysScrollAndTheEndStaysInViewAsLinesCome) {
+  for (int i = 0; i < 1000; ++i) {
+    memo.Add("line " + std::to_string(i));
+  }
+  QScrollBar& bar = *memo.verticalScrollBar();
+  const int rows = bar.pageStep();
+  ASSERT_GT(rows, 1);
+  EXPECT_EQ(bar.value(), bar.maximum()) << "a log starts at its end";
+  EXPECT_EQ(bar.maximum(), 1000 - rows);
+  memo.Add("one more");
+  EXPECT_EQ(bar.value(), bar.maximum());
+  EXPECT_EQ(bar.maximum(), 1001 - rows);
+
+  QTest::keyClick(&memo, Qt::Key_Home, kControl);
+  EXPECT_EQ(bar.value(), 0);
+  QTest::keyClick(&memo, Qt::Key_PageDown);
+  EXPECT_EQ(bar.value(), rows);
+  QTest::keyClick(&memo, Qt::Key_PageUp);
+  EXPECT_EQ(bar.value(), 0);
+  // The cursor walks down the rows in view, and the view follows it past the last.
+  for (int i = 0; i < rows; ++i) {
+    QTest::keyClick(&memo, Qt::Key_Down);
+  }
+  EXPECT_EQ(bar.value(), 1);
+  // Scrolled back, the view stays where the user put it while lines come.
+  memo.Add("another");
+  EXPECT_EQ(bar.value(), 1);
+  QTest::keyClick(&memo, Qt::Key_End, kControl);
+  EXPECT_EQ(bar.value(), bar.maximum());
+  memo.Add("last");
+  EXPECT_EQ(bar.value(), bar.maximum());
+  EXPECT_EQ(bar.maximum(), 1003 - rows);
+}
+
+}  // namespace
+}  // namespace sarvento
