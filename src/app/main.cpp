@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <cstdio>
+#include <exception>
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
@@ -204,6 +205,13 @@ void TFormBases::Bind(QAction* action, void (TFormBases::*handler)()) {
 // Start-up and settings
 
 void TFormBases::FormCreate() {
+  // The read limit holds from the clipboard's first read on, the content it holds at start included.
+  std::exception_ptr failed;
+  try {
+    LoadClipboardLimit();
+  } catch (...) {
+    failed = std::current_exception();
+  }
   if (handle_ == 0) {
     connect(&Clipboard(), &TClipboard::Changed, this, [this] {
       SARVENTO_TRACE_EVENT("clipboard-changed");
@@ -212,6 +220,9 @@ void TFormBases::FormCreate() {
     handle_ = RegisterWindow(this);
   }
   try {
+    if (failed) {
+      std::rethrow_exception(failed);
+    }
     RunStartup();
   } catch (const std::exception& e) {
     // The window comes up all the same; what was not loaded is not saved (FormClose).
@@ -628,6 +639,21 @@ void TFormBases::CheckAutoselectView() {
       if (const TBitmap* bitmap = stored->BitmapIfAny()) {
         bitmap->ReleaseDecoded();  // the history keeps the compressed bytes only
       }
+    }
+  }
+
+  // Content past the read limit: its note goes in the log and, where nothing else is shown, on the
+  // label (by the refresh); the list gets no entry.
+  for (const TTooLarge kind : {TTooLarge::kText, TTooLarge::kPicture}) {
+    const std::string note = secret ? std::string() : clipboard.TooLargeNote(kind);
+    if (note.empty()) {
+      continue;
+    }
+    Memo1->Add(TSharedText(prefix + note));
+    if (kind == TTooLarge::kText || (!clipboard.HasFormat(CF_TEXT) && marker == nullptr)) {
+      Label1->show();
+      Image1->hide();
+      FormActivate();
     }
   }
 

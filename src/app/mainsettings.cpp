@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "app/main.h"
+#include "core/boundedbuffer.h"
 #include "core/ininame.h"
 #include "core/windowfit.h"
+#include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/label.h"
 #include "platform/windowplace.h"
@@ -87,6 +89,7 @@ const TFormBases::TOption TFormBases::kOptions[] = {
     {kGeneral, "MaxListItems", 5},
     {kGeneral, "StoreGraphicsinListItems", true, &TFormBases::StoreGraphicsinListItems1},
     {kGeneral, "CurrencyConversion", false, &TFormBases::CurrencyConversion2, true},
+    {kGeneral, "MaxClipboardMiB", static_cast<std::int32_t>(kDefaultClipboardLimit / kMiB), nullptr, true},
     {kCurrency, "Amount1", std::string("1"), nullptr, true},
     {kCurrency, "Currency1", std::string(), nullptr, true},
     {kCurrency, "Symbol1", std::string(), nullptr, true},
@@ -196,6 +199,7 @@ TFormBases::TOptionValue TFormBases::Current(const TOption& option) const {
       {"Height", height()},
       {"Width", width()},
       {"MaxListItems", MaxListItems},
+      {"MaxClipboardMiB", maxClipboardMiB_},
   };
   for (const auto& [name, value] : integers) {
     if (name == key) {
@@ -216,6 +220,13 @@ void TFormBases::StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to) {
       }
     }
   }
+}
+
+void TFormBases::LoadClipboardLimit() {
+  IniFile = std::make_unique<TIniFile>(IniFileName(executablePath_), settingsDirectory_);
+  maxClipboardMiB_ = Load<std::int32_t>("MaxClipboardMiB");
+  SetClipboardLimit(maxClipboardMiB_ >= 1 ? static_cast<std::size_t>(maxClipboardMiB_) * kMiB
+                                          : kDefaultClipboardLimit);
 }
 
 void TFormBases::RunStartup() {

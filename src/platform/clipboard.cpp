@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "platform/clipboard_backends.h"
@@ -173,7 +175,20 @@ void TSnapshotBuilder::Take(const QByteArray& bytes) {
       candidates_.clear();
       break;
     case Stage::kText: {
-      QByteArray text = TextAsUtf8(type, bytes);
+      QByteArray text;
+      try {
+        text = TextAsUtf8(type, bytes);
+      } catch (const std::bad_alloc&) {
+        candidates_.prepend(type);
+        TakeTooLarge(ClipboardLimit());
+        return;
+      }
+      // Latin-1 and other charsets may take more room as UTF-8 than they came in.
+      if (static_cast<std::size_t>(text.size()) > ClipboardLimit()) {
+        candidates_.prepend(type);
+        TakeTooLarge(ClipboardLimit());
+        return;
+      }
       // A text that ends before its first byte is no text: it would make an empty entry.
       if (UpToNul(text) > 0) {
         snapshot_.text = std::move(text);
@@ -194,6 +209,28 @@ void TSnapshotBuilder::Take(const QByteArray& bytes) {
   if (candidates_.isEmpty()) {
     Advance();
   }
+}
+
+void TSnapshotBuilder::TakeTooLarge(std::size_t limit) {
+  if (stage_ == Stage::kDone || candidates_.isEmpty()) {
+    return;
+  }
+  candidates_.clear();
+  switch (stage_) {
+    case Stage::kText:
+      snapshot_.textTooLarge = limit;
+      break;
+    case Stage::kRaster:
+    case Stage::kSvg:
+      // A picture is one content whatever its type: the vector form is not asked for either.
+      snapshot_.pictureTooLarge = limit;
+      stage_ = Stage::kSvg;
+      break;
+    case Stage::kHint:  // a hint is a word or two: one this large is no hint
+    case Stage::kDone:
+      break;
+  }
+  Advance();
 }
 
 void TSnapshotBuilder::Advance() {
@@ -284,6 +321,11 @@ QByteArray TSnapshotClipboard::Data(const QString& mimeType) const {
   return snapshot_.data.value(mimeType);
 }
 
+std::string TSnapshotClipboard::TooLargeNote(TTooLarge kind) const {
+  const std::size_t limit = kind == TTooLarge::kText ? snapshot_.textTooLarge : snapshot_.pictureTooLarge;
+  return limit == 0 ? std::string() : sarvento::TooLargeNote(kind, limit);
+}
+
 std::string TSnapshotClipboard::AsText() const {
   return PrefixedText({});
 }
@@ -345,11 +387,20 @@ void TSnapshotClipboard::Announce(TClipboardSnapshot snapshot) {
 }
 
 void TSnapshotClipboard::Install(TClipboardSnapshot snapshot) {
+  // Content let go is said once per change, on standard error too: the window shows only the note.
+  for (const auto& [kind, limit] : {std::pair{TTooLarge::kText, snapshot.textTooLarge},
+                                    std::pair{TTooLarge::kPicture, snapshot.pictureTooLarge}}) {
+    if (limit != 0) {
+      std::fprintf(stderr, "Sarvento: %s.\n", sarvento::TooLargeNote(kind, limit).c_str());
+    }
+  }
   snapshot_ = std::move(snapshot);
   imagePng_.clear();
 }
 
 namespace {
+
+std::atomic<std::size_t> theClipboardLimit{kDefaultClipboardLimit};
 
 QPointer<TClipboard>& TestClipboard() {
   static QPointer<TClipboard> clipboard;
@@ -357,6 +408,14 @@ QPointer<TClipboard>& TestClipboard() {
 }
 
 }  // namespace
+
+std::size_t ClipboardLimit() {
+  return theClipboardLimit.load(std::memory_order_relaxed);
+}
+
+void SetClipboardLimit(std::size_t bytes) {
+  theClipboardLimit.store(bytes, std::memory_order_relaxed);
+}
 
 void SetClipboardForTesting(TClipboard* clipboard) {
   TestClipboard() = clipboard;

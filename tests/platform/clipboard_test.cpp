@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStringEncoder>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -564,6 +565,98 @@ TEST(SnapshotBuilderTest, WhatWasNotReadWhenGivenUpOnCountsAsNotOffered) {
   EXPECT_EQ(snapshot.formats, (QStringList{"UTF8_STRING", "text/html"}));
   EXPECT_EQ(snapshot.text, "text");
   EXPECT_TRUE(snapshot.data.isEmpty());
+}
+
+// Content past the read limit: nothing of it is kept, no other type of its kind is asked for, and the
+// snapshot says which kind it was.
+TEST(SnapshotBuilderTest, ContentPastTheLimitIsNotKeptAndEndsItsKind) {
+  const struct {
+    const char* name;
+    QStringList offered;
+    std::vector<QString> tooLarge;  // the types that pass the limit, in the order asked
+    std::vector<QString> asked;     // every type asked for, in order
+    QStringList formats;
+    std::size_t textTooLarge;
+    std::size_t pictureTooLarge;
+  } cases[] = {
+      {"text",
+       {"UTF8_STRING", "STRING", "image/png"},
+       {"UTF8_STRING"},
+       {"UTF8_STRING", "image/png"},
+       {"image/png"},
+       7,
+       0},
+      {"raster, and no SVG asked for after it",
+       {"image/png", "image/bmp", "image/svg+xml", "UTF8_STRING"},
+       {"image/png"},
+       {"UTF8_STRING", "image/png"},
+       {"UTF8_STRING"},
+       0,
+       7},
+      {"hint too large is no hint",
+       {"x-kde-passwordManagerHint", "UTF8_STRING"},
+       {"x-kde-passwordManagerHint"},
+       {"x-kde-passwordManagerHint", "UTF8_STRING"},
+       {"UTF8_STRING"},
+       0,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSnapshotBuilder builder(c.offered);
+    std::vector<QString> asked;
+    while (const std::optional<QString> next = builder.Next()) {
+      asked.push_back(*next);
+      if (std::find(c.tooLarge.begin(), c.tooLarge.end(), *next) != c.tooLarge.end()) {
+        builder.TakeTooLarge(7);
+      } else {
+        builder.Take(next->startsWith(QLatin1String("image/")) ? QByteArray("BM") : QByteArray("x"));
+      }
+    }
+    EXPECT_EQ(asked, c.asked);
+    const TClipboardSnapshot snapshot = builder.Finish();
+    EXPECT_EQ(snapshot.formats, c.formats);
+    EXPECT_EQ(snapshot.textTooLarge, c.textTooLarge);
+    EXPECT_EQ(snapshot.pictureTooLarge, c.pictureTooLarge);
+    EXPECT_FALSE(snapshot.secret);
+  }
+}
+
+// Text that a charset makes larger than the limit as UTF-8 is past the limit too.
+TEST(SnapshotBuilderTest, TextPastTheLimitOnceMadeUtf8) {
+  const std::size_t limit = ClipboardLimit();
+  SetClipboardLimit(5);
+  TSnapshotBuilder builder({"STRING"});
+  builder.Take("\xe9\xe9\xe9");  // Latin-1: six bytes as UTF-8
+  const TClipboardSnapshot snapshot = builder.Finish();
+  SetClipboardLimit(limit);
+  EXPECT_TRUE(snapshot.text.isEmpty());
+  EXPECT_EQ(snapshot.textTooLarge, 5u);
+}
+
+// On Qt's clipboard, which hands each type over whole: past the limit the content is let go, the
+// change is announced with the note, and the next change is read as usual.
+TEST_F(ClipboardTest, QtClipboardLetsContentPastTheLimitGoAndSaysSo) {
+  const std::size_t limit = ClipboardLimit();
+  SetClipboardLimit(16);
+  TSnapshotClipboard* clipboard = NewQtClipboard(system(), QtSelectionReports::kEachAChange, nullptr);
+  const auto offerText = [](const QByteArray& text) {
+    Offer([&text](QMimeData& data) { data.setData(QStringLiteral("text/plain"), text); });
+  };
+  offerText(QByteArray(17, 'x'));
+  EXPECT_FALSE(clipboard->HasFormat(CF_TEXT));
+  EXPECT_EQ(clipboard->AsText(), "");
+  EXPECT_EQ(clipboard->TooLargeNote(TTooLarge::kText), "Clipboard text larger than 16 bytes: not shown");
+  EXPECT_EQ(clipboard->TooLargeNote(TTooLarge::kPicture), "");
+  offerText(QByteArray(16, 'y'));
+  EXPECT_EQ(clipboard->AsText(), std::string(16, 'y'));
+  EXPECT_EQ(clipboard->TooLargeNote(TTooLarge::kText), "");
+  Offer([](QMimeData& data) { data.setData(QStringLiteral("image/png"), QByteArray(17, 'p')); });
+  EXPECT_FALSE(clipboard->HasFormat(CF_BITMAP));
+  EXPECT_EQ(clipboard->TooLargeNote(TTooLarge::kPicture),
+            "Clipboard picture larger than 16 bytes: not shown");
+  delete clipboard;
+  SetClipboardLimit(limit);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <new>
 
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -29,6 +30,9 @@ using namespace std::chrono_literals;
 
 // How long an owner may leave a request unanswered (or an incremental transfer without a piece).
 constexpr auto kTimeout = 5s;
+// How long the reading of one change may take in all: an owner that keeps sending small pieces is cut
+// off too.
+constexpr auto kDeadline = 30s;
 
 class X11Clipboard final : public TSnapshotClipboard {
  public:
@@ -51,12 +55,16 @@ class X11Clipboard final : public TSnapshotClipboard {
     xcb_flush(connection_);
     timer_.setSingleShot(true);
     timer_.setInterval(kTimeout);
-    connect(&timer_, &QTimer::timeout, this, [this] {
+    const auto giveUp = [this] {
       if (reader_ != nullptr) {
         reader_->GiveUp();
         Finish();
       }
-    });
+    };
+    connect(&timer_, &QTimer::timeout, this, giveUp);
+    deadline_.setSingleShot(true);
+    deadline_.setInterval(kDeadline);
+    connect(&deadline_, &QTimer::timeout, this, giveUp);
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { ProcessEvents(); });
     // What the clipboard holds already is no change of its own, so it is not announced; the start-up
     // capture that follows reads it, so it is waited for here, as long as an owner may take.
@@ -89,6 +97,7 @@ class X11Clipboard final : public TSnapshotClipboard {
   void Write(QMimeData* data, TClipboardSnapshot written) override {
     reader_.reset();  // superseded
     timer_.stop();
+    deadline_.stop();
     clipboard_->setMimeData(data, QClipboard::Clipboard);
     // Qt has made its window the owner by now (it checks the owner before it returns). Once the server
     // answers this connection, every owner change up to this one has been reported to it: those are
@@ -109,7 +118,7 @@ class X11Clipboard final : public TSnapshotClipboard {
         if (notify.selection == atoms_.selection) {
           OwnerChanged(notify.owner, notify.selection_timestamp);
         }
-      } else if (reader_ != nullptr && reader_->Handle(*event)) {
+      } else if (reader_ != nullptr && Handle(*event)) {
         if (reader_->Done()) {
           Finish();
         } else {
@@ -122,9 +131,21 @@ class X11Clipboard final : public TSnapshotClipboard {
     }
   }
 
+  // Hands the event to the reader. Memory that runs out while it takes an owner's bytes ends that read
+  // as one past the limit, not the program.
+  bool Handle(const xcb_generic_event_t& event) {
+    try {
+      return reader_->Handle(event);
+    } catch (const std::bad_alloc&) {
+      reader_->GiveUpTooLarge();
+      return true;
+    }
+  }
+
   void OwnerChanged(xcb_window_t owner, xcb_timestamp_t time) {
     reader_.reset();  // a newer change drops the one being read
     timer_.stop();
+    deadline_.stop();
     if (owner == XCB_WINDOW_NONE) {
       Announce({});  // the owner went away, and its content with it
       return;
@@ -134,12 +155,15 @@ class X11Clipboard final : public TSnapshotClipboard {
 
   void StartRead(xcb_timestamp_t time, bool announce) {
     announce_ = announce;
-    reader_ = std::make_unique<x11::TSelectionReader>(connection_, root_, atoms_, time, names_);
+    reader_ =
+        std::make_unique<x11::TSelectionReader>(connection_, root_, atoms_, time, names_, ClipboardLimit());
     timer_.start();
+    deadline_.start();
   }
 
   void Finish() {
     timer_.stop();
+    deadline_.stop();
     TClipboardSnapshot snapshot = reader_->Take();
     reader_.reset();
     if (announce_) {
@@ -156,7 +180,8 @@ class X11Clipboard final : public TSnapshotClipboard {
   x11::SelectionAtoms atoms_;
   QHash<xcb_atom_t, QString> names_;
   QSocketNotifier notifier_;
-  QTimer timer_;
+  QTimer timer_;     // the wait for the owner's next answer
+  QTimer deadline_;  // the wait for the whole change
   std::unique_ptr<x11::TSelectionReader> reader_;
   bool announce_ = true;
 };
