@@ -65,8 +65,9 @@ class EventFile:
         self.poll()
         return len(self.events)
 
-    def wait(self, start, predicate, timeout, what, alive=None):
-        """Waits for the first event from index start on that satisfies predicate; returns (index, event)."""
+    def wait(self, start, predicate, timeout, what, alive=None, context=None):
+        """Waits for the first event from index start on that satisfies predicate; returns (index, event).
+        Fails loudly, with what the program did last (context), rather than waiting on."""
         deadline = time.monotonic() + timeout
         while True:
             self.poll()
@@ -76,7 +77,8 @@ class EventFile:
             if alive is not None and not alive():
                 sys.exit(f"capture.py: the program ended while waiting for {what}")
             if time.monotonic() > deadline:
-                sys.exit(f"capture.py: timed out after {timeout} s waiting for {what}")
+                last = f"; the program's last events: {context()}" if context is not None else ""
+                sys.exit(f"capture.py: timed out after {timeout} s waiting for {what}{last}")
             time.sleep(0.005)
 
 
@@ -224,13 +226,25 @@ class Session:
         self.owners.append(owner)
         _, (t_own, _, _) = self.witness_log.wait(w_mark, lambda e: e[1] == "owner-changed", 60,
                                                  "xclip to own the clipboard")
-        i_end, (t_end, _, _) = self.trace.wait(t_mark, lambda e: e[1] == "capture-end" and e[0] >= t_own, timeout,
-                                               "the capture", self.alive)
+        # The capture is the first one traced after the mark, taken before xclip started: nothing else
+        # changes the clipboard meanwhile. Its time is not compared with the witness's: the witness is
+        # a process of its own, and on a loaded machine it may be scheduled only after the program has
+        # read a small text and captured it. (Requiring the capture to come after the witness's time
+        # once made the benchmark wait its whole timeout for a capture that had long happened.)
+        i_end, (t_end, _, _) = self.trace.wait(t_mark, lambda e: e[1] == "capture-end", timeout,
+                                               "the capture", self.alive, self.recent)
         _, (t_paint, _, _) = self.trace.wait(
             i_end, lambda e: e[1] == paint_event and (paint_value is None or e[2] == paint_value), timeout,
-            f"{paint_event} after the capture", self.alive)
+            f"{paint_event} after the capture", self.alive, self.recent)
         events = self.trace.events[t_mark:]
-        return t_own, t_paint, events
+        # A witness that woke after the program had painted tells nothing of the owner change: the
+        # earliest of its time and the program's first event of this change stands for it.
+        first = min((e[0] for e in events if e[1] in ("clipboard-changed", "capture-start")), default=t_own)
+        return min(t_own, first), t_paint, events
+
+    def recent(self):
+        """The program's last traced events, for a failure's message."""
+        return " ".join(f"{e[1]}({e[2]})" for e in self.trace.events[-12:] if e[1] != "tick-gap")
 
     def close(self):
         stop(self.proc)

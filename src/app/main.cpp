@@ -595,9 +595,9 @@ void TFormBases::CheckAutoselectView() {
 
   if (!secret && clipboard.HasFormat(CF_TEXT)) {
     // Read once, and the entry text made once: the label, the log, the list entry, the hint and the
-    // refresh that follows all share it, so a large text costs one transfer and one copy at most.
+    // refresh that follows all share it, and it is the very block the text was read into.
     SARVENTO_TRACE_EVENT("read-start");
-    const TSharedText entry(clipboard.PrefixedText(prefix));
+    const TSharedText entry = clipboard.CapturedText(prefix);
     SARVENTO_TRACE_EVENT("read-end", static_cast<std::int64_t>(entry.size() - prefix.size()));
     refresh_->Captured(entry, prefix.size());
     Label1->show();
@@ -794,7 +794,7 @@ void TFormBases::ListBox1Click() {
   if (entry == nullptr) {
     return;
   }
-  const std::string& text = entry->Text();
+  const std::string_view text = entry->Text();
   HistoryHint = entry->SharedText();
   UpdateHistoryToolTip();
   if (!ForceSelectedListItemOntoClipboard1->isChecked()) {
@@ -803,11 +803,11 @@ void TFormBases::ListBox1Click() {
   // Set before the write: its notification may arrive inside the clipboard call.
   FSkipClipboardUpdate = true;
   if (const TPicture* picture = entry->Picture()) {
-    if (text.find("bitmap") != std::string::npos) {
+    if (text.find("bitmap") != std::string_view::npos) {
       if (const TBitmap* bitmap = picture->BitmapIfAny()) {
         Clipboard().Assign(*bitmap);
       }
-    } else if (text.find("metafile") != std::string::npos) {
+    } else if (text.find("metafile") != std::string_view::npos) {
       if (const TMetafile* metafile = picture->MetafileIfAny()) {
         Clipboard().Assign(*metafile);
       }

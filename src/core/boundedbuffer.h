@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
@@ -17,6 +18,10 @@ namespace sarvento {
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 // The limit when the settings name none.
 constexpr std::size_t kDefaultClipboardLimit = 256 * kMiB;
+
+// Room a clipboard read leaves in front of the bytes it takes: where a text comes in such a block, its
+// capture's date/time prefix is written there instead of copying the text behind a prefix.
+constexpr std::size_t kTextFrontRoom = 96;
 
 // What a read gave up on. A type's content is either had in full, or not at all.
 enum class TTooLarge { kText, kPicture };
@@ -33,7 +38,9 @@ class TBoundedBuffer {
  public:
   enum class TState { kOpen, kTooLarge, kNoMemory };
 
-  explicit TBoundedBuffer(std::size_t limit) : limit_(limit) {}
+  // frontRoom bytes are left free in front of the bytes read, where a few may be put later without
+  // moving them (Take() hands them over with that room in front, where the container keeps such room).
+  explicit TBoundedBuffer(std::size_t limit, std::size_t frontRoom = 0) : limit_(limit), front_(frontRoom) {}
 
   // The owner's word on how much is coming: room for that much is made at once, so that an honest
   // announcement lands in one block without a copy. A word past the limit is taken as no more than
@@ -82,7 +89,7 @@ class TBoundedBuffer {
       }
     }
     room = std::min(capacity_ - size_, allowed);
-    return bytes_.data() + size_;
+    return bytes_.data() + front_ + size_;
   }
 
   // `written` bytes of the room were filled. False when they took the bytes past the limit: the read
@@ -103,17 +110,20 @@ class TBoundedBuffer {
   bool Failed() const { return state_ != TState::kOpen; }
   std::size_t Size() const { return size_; }
   std::size_t Limit() const { return limit_; }
-  const char* Data() const { return bytes_.data(); }
+  const char* Data() const { return bytes_.data() + front_; }
 
-  // The bytes read, in a block no larger than they need; the buffer is empty afterwards.
+  // The bytes read, in a block no larger than they need (but for the room in front); the buffer is
+  // empty afterwards.
   Bytes Take() {
     Bytes taken;
     if (state_ == TState::kOpen) {
-      bytes_.resize(static_cast<decltype(bytes_.size())>(size_));
+      bytes_.resize(static_cast<decltype(bytes_.size())>(front_ + size_));
       // Room an owner announced but never filled goes back.
       if (capacity_ - size_ > size_ / 8 + kMinimumRoom) {
         Squeeze();
       }
+      // A QByteArray drops bytes at its front by moving its start, and keeps them as room there.
+      bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(front_));
       taken = std::move(bytes_);
     }
     Release();
@@ -128,10 +138,12 @@ class TBoundedBuffer {
   // are), so that Room hands it out without a further call.
   bool Grow(std::size_t capacity) {
     try {
-      bytes_.resize(static_cast<decltype(bytes_.size())>(size_));
-      bytes_.reserve(static_cast<decltype(bytes_.size())>(capacity));
-      AdviseHugePages(bytes_.data() + size_, static_cast<std::size_t>(bytes_.capacity()) - size_);
-      bytes_.resize(static_cast<decltype(bytes_.size())>(capacity));
+      using Size = decltype(bytes_.size());
+      bytes_.resize(static_cast<Size>(front_ + size_));
+      bytes_.reserve(static_cast<Size>(front_ + capacity));
+      AdviseHugePages(bytes_.data() + front_ + size_,
+                      static_cast<std::size_t>(bytes_.capacity()) - front_ - size_);
+      bytes_.resize(static_cast<Size>(front_ + capacity));
       capacity_ = capacity;
       return true;
     } catch (const std::bad_alloc&) {
@@ -164,6 +176,7 @@ class TBoundedBuffer {
   }
 
   std::size_t limit_;
+  std::size_t front_;  // room in front of the bytes read
   Bytes bytes_;
   std::size_t size_ = 0;      // bytes read
   std::size_t capacity_ = 0;  // bytes_.size(): the room made so far

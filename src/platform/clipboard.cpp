@@ -342,6 +342,30 @@ std::string TSnapshotClipboard::PrefixedText(std::string_view prefix) const {
   return text;
 }
 
+TSharedText TSnapshotClipboard::CapturedText(std::string_view prefix) const {
+  const QByteArray& bytes = snapshot_.text;
+  if (!HasFormat(CF_TEXT) || bytes.isEmpty()) {
+    return TSharedText(PrefixedText(prefix));
+  }
+  const auto length = static_cast<std::size_t>(UpToNul(bytes));
+  // data_ptr() hands out the array's own pointer, without a copy: it is only read here.
+  const auto front = static_cast<std::size_t>(const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtBegin());
+  // The room in front of the text is written once: by the first capture of this snapshot, while the
+  // snapshot alone holds the block (so no earlier entry shows those bytes). A later capture with the
+  // same prefix shares it; one with another prefix gets a copy.
+  const bool claimable = !frontPrefix_.has_value() && bytes.isDetached() && front >= prefix.size();
+  if (!claimable && frontPrefix_ != prefix) {
+    return TSharedText(PrefixedText(prefix));
+  }
+  char* start = const_cast<char*>(bytes.constData()) - prefix.size();
+  if (claimable) {
+    std::copy(prefix.begin(), prefix.end(), start);
+    frontPrefix_ = std::string(prefix);
+  }
+  return TSharedText(std::make_shared<const QByteArray>(bytes),
+                     std::string_view(start, prefix.size() + length));
+}
+
 void TSnapshotClipboard::SetAsText(std::string_view text) {
   // The text ends at its first NUL, as the text format carries it.
   const std::size_t nul = text.find('\0');
@@ -396,6 +420,7 @@ void TSnapshotClipboard::Install(TClipboardSnapshot snapshot) {
   }
   snapshot_ = std::move(snapshot);
   imagePng_.clear();
+  frontPrefix_.reset();
 }
 
 namespace {

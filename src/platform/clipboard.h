@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "core/boundedbuffer.h"
+#include "platform/sharedtext.h"
 
 class QMimeData;
 
@@ -56,6 +57,11 @@ class TClipboard : public QObject {
   // prefix followed by AsText(), made in the same one copy of the clipboard's bytes: a large text is
   // not copied a second time to put a few bytes in front of it.
   virtual std::string PrefixedText(std::string_view prefix) const = 0;
+  // The same text shared: where the text was read into a block with room in front of it, the prefix
+  // goes there and the text is not copied at all.
+  virtual TSharedText CapturedText(std::string_view prefix) const {
+    return TSharedText(PrefixedText(prefix));
+  }
   // Each of these replaces the whole clipboard content in one change.
   virtual void SetAsText(std::string_view text) = 0;
   virtual void Assign(const TBitmap& bitmap) = 0;      // offered as image/png
@@ -156,6 +162,7 @@ class TSnapshotClipboard : public TClipboard {
   QByteArray Data(const QString& mimeType) const override;
   std::string AsText() const override;
   std::string PrefixedText(std::string_view prefix) const override;
+  TSharedText CapturedText(std::string_view prefix) const override;
   void SetAsText(std::string_view text) override;
   void Assign(const TBitmap& bitmap) override;
   void Assign(const TMetafile& metafile) override;
@@ -177,6 +184,8 @@ class TSnapshotClipboard : public TClipboard {
  private:
   TClipboardSnapshot snapshot_;
   mutable QByteArray imagePng_;  // snapshot_.image as PNG, made when first asked for
+  // The prefix written into the room in front of the snapshot's text, once one was.
+  mutable std::optional<std::string> frontPrefix_;
 };
 
 // The program's one clipboard object, on the system clipboard (QGuiApplication must exist).

@@ -661,3 +661,52 @@ TEST_F(ClipboardTest, QtClipboardLetsContentPastTheLimitGoAndSaysSo) {
 
 }  // namespace
 }  // namespace sarvento
+
+namespace sarvento {
+namespace {
+
+// A clipboard whose changes a test makes: each text is taken in the way the X11 and Wayland readers
+// take it, into a block with room in front.
+class ReadClipboard final : public TSnapshotClipboard {
+ public:
+  void Change(std::string_view text) {
+    TBoundedBuffer<QByteArray> buffer(ClipboardLimit(), kTextFrontRoom);
+    buffer.Append(text.data(), text.size());
+    TSnapshotBuilder builder({QStringLiteral("UTF8_STRING")});
+    builder.Take(buffer.Take());
+    Announce(builder.Finish());
+  }
+
+ protected:
+  void Write(QMimeData* data, TClipboardSnapshot) override { delete data; }
+};
+
+// The capture's entry is the block the text was read into, its prefix in the room in front: no copy
+// of the text. Once that room holds a prefix, an entry with another prefix is a copy of its own, and
+// the first entry stays as it was.
+TEST(CapturedTextTest, EntryIsTheReadBlockWithThePrefixInFront) {
+  ReadClipboard clipboard;
+  const std::string text(200000, 't');
+  clipboard.Change(text);
+  const TSharedText first = clipboard.CapturedText("[1] ");
+  EXPECT_EQ(first.View(), "[1] " + text);
+  const TSharedText same = clipboard.CapturedText("[1] ");
+  EXPECT_EQ(same.data(), first.data());
+  const TSharedText other = clipboard.CapturedText("[22] ");
+  EXPECT_NE(other.data() + 5, first.data() + 4);
+  EXPECT_EQ(other.View(), "[22] " + text);
+  EXPECT_EQ(first.View(), "[1] " + text);
+  EXPECT_EQ(clipboard.AsText(), text);
+
+  // A prefix longer than the room: a copy, and right.
+  clipboard.Change("short");
+  const std::string longPrefix(kTextFrontRoom + 1, '[');
+  EXPECT_EQ(clipboard.CapturedText(longPrefix).View(), longPrefix + "short");
+  // The next change's block is a new one: the entry before keeps its bytes.
+  clipboard.Change("next");
+  EXPECT_EQ(clipboard.CapturedText("[3] ").View(), "[3] next");
+  EXPECT_EQ(first.View(), "[1] " + text);
+}
+
+}  // namespace
+}  // namespace sarvento

@@ -127,7 +127,7 @@ struct Transfer : QObject {
 };
 
 struct PendingRead : Transfer {
-  explicit PendingRead(std::size_t limit) : bytes(limit) {}
+  explicit PendingRead(std::size_t limit) : bytes(limit, kTextFrontRoom) {}
   quint64 selection = 0;
   QString mimeType;
   TBoundedBuffer<QByteArray> bytes;
@@ -626,7 +626,7 @@ QByteArray DataControl::ReadNow(quint64 selectionId, const QString& mimeType,
                          fds[1]);
   ::close(fds[1]);
   d_->Flush();
-  TBoundedBuffer<QByteArray> bytes(readLimit_);
+  TBoundedBuffer<QByteArray> bytes(readLimit_, kTextFrontRoom);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool complete = false;
   for (;;) {

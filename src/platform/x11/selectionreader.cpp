@@ -53,7 +53,7 @@ TSelectionReader::~TSelectionReader() {
 void TSelectionReader::Ask(xcb_atom_t target) {
   asked_ = target;
   incr_ = false;
-  incoming_ = TBoundedBuffer<QByteArray>(limit_);
+  incoming_ = TBoundedBuffer<QByteArray>(limit_, kTextFrontRoom);
   xcb_convert_selection(connection_, window_, atoms_.selection, target, atoms_.property, time_);
   xcb_flush(connection_);
 }
