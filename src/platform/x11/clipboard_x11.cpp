@@ -33,6 +33,8 @@ constexpr auto kTimeout = 5s;
 // How long the reading of one change may take in all: an owner that keeps sending small pieces is cut
 // off too.
 constexpr auto kDeadline = 30s;
+// The longest the connection's events are handled in one go before the event loop gets a turn.
+constexpr auto kTurn = 8ms;
 
 class X11Clipboard final : public TSnapshotClipboard {
  public:
@@ -66,10 +68,14 @@ class X11Clipboard final : public TSnapshotClipboard {
     deadline_.setInterval(kDeadline);
     connect(&deadline_, &QTimer::timeout, this, giveUp);
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { ProcessEvents(); });
+    resume_.setSingleShot(true);
+    resume_.setInterval(0);
+    connect(&resume_, &QTimer::timeout, this, [this] { ProcessEvents(); });
     // What the clipboard holds already is no change of its own, so it is not announced; the start-up
     // capture that follows reads it, so it is waited for here, as long as an owner may take.
     StartRead(XCB_CURRENT_TIME, /*announce=*/false);
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    bool queued = false;
     while (reader_ != nullptr && !announce_) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
@@ -79,9 +85,11 @@ class X11Clipboard final : public TSnapshotClipboard {
         Finish();
         break;
       }
-      pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-      poll(&fd, 1, static_cast<int>(left));
-      ProcessEvents();
+      if (!queued) {
+        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left));
+      }
+      queued = ProcessEvents();
     }
   }
 
@@ -111,23 +119,39 @@ class X11Clipboard final : public TSnapshotClipboard {
   }
 
  private:
-  void ProcessEvents() {
+  // Handles the connection's events for one turn of the event loop; true when some are left for the
+  // next turn. An owner that answers fast keeps the queue full for a whole large transfer: the turn
+  // ends after kTurn, so the window keeps answering meanwhile.
+  bool ProcessEvents() {
+    const auto end = std::chrono::steady_clock::now() + kTurn;
     while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
-      if (x11::EventType(*event) == selectionNotify_) {
-        const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(*event);
-        if (notify.selection == atoms_.selection) {
-          OwnerChanged(notify.owner, notify.selection_timestamp);
-        }
-      } else if (reader_ != nullptr && Handle(*event)) {
-        if (reader_->Done()) {
-          Finish();
-        } else {
-          timer_.start();  // the owner answers: a new wait for its next answer
-        }
+      if (std::chrono::steady_clock::now() >= end) {
+        // The queue is the connection's own: its socket may have nothing more to say, so the rest is
+        // taken up from a timer.
+        Dispatch(*event);
+        resume_.start();
+        return true;
       }
+      Dispatch(*event);
     }
     if (xcb_connection_has_error(connection_) != 0) {
       notifier_.setEnabled(false);  // the display is gone; the program ends with it
+    }
+    return false;
+  }
+
+  void Dispatch(const xcb_generic_event_t& event) {
+    if (x11::EventType(event) == selectionNotify_) {
+      const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+      if (notify.selection == atoms_.selection) {
+        OwnerChanged(notify.owner, notify.selection_timestamp);
+      }
+    } else if (reader_ != nullptr && Handle(event)) {
+      if (reader_->Done()) {
+        Finish();
+      } else {
+        timer_.start();  // the owner answers: a new wait for its next answer
+      }
     }
   }
 
@@ -182,6 +206,7 @@ class X11Clipboard final : public TSnapshotClipboard {
   QSocketNotifier notifier_;
   QTimer timer_;     // the wait for the owner's next answer
   QTimer deadline_;  // the wait for the whole change
+  QTimer resume_;    // takes up the events left in the queue at the end of a turn
   std::unique_ptr<x11::TSelectionReader> reader_;
   bool announce_ = true;
 };
