@@ -13,8 +13,10 @@ e2e_setup_with_peer "${2:-}"
 data="$E2E_TMP/data"
 LIMIT=$((1 << 20))
 # What may stay resident after content past the limit was let go (KiB): far below what an owner that
-# is never cut off makes the program hold, above what the allocator may keep for the next read.
+# is never cut off makes the program hold, above what the allocator may keep for the next read. Under
+# AddressSanitizer freed blocks wait in its quarantine before they are reused: a little more.
 RSS_SLACK_KIB=${HOSTILE_RSS_SLACK_KIB:-3072}
+[[ -z "${ASAN_OPTIONS:-}" ]] || RSS_SLACK_KIB=${HOSTILE_RSS_SLACK_KIB:-8192}
 
 OWNERS=()
 owners_cleanup() {

@@ -12,7 +12,11 @@ source "$(dirname "$0")/wayland_lib.sh" "$1"
 
 MAIN='Sarvento - Clipboard Display'
 LIMIT=$((1 << 20))
+# What may stay resident after content past the limit was let go (KiB): far below what an owner that
+# is never cut off makes the program hold, above what the allocator may keep for the next read. Under
+# AddressSanitizer freed blocks wait in its quarantine before they are reused: a little more.
 RSS_SLACK_KIB=${HOSTILE_RSS_SLACK_KIB:-3072}
+[[ -z "${ASAN_OPTIONS:-}" ]] || RSS_SLACK_KIB=${HOSTILE_RSS_SLACK_KIB:-8192}
 
 notes() { grep -c "^Sarvento: Clipboard text larger than 1 MiB: not shown\.$" "$E2E_TMP/program.log" || true; }
 more_notes_than() { (($(notes) > $1)); }
