@@ -65,8 +65,9 @@ class EventFile:
         self.poll()
         return len(self.events)
 
-    def wait(self, start, predicate, timeout, what, alive=None):
-        """Waits for the first event from index start on that satisfies predicate; returns (index, event)."""
+    def wait(self, start, predicate, timeout, what, alive=None, context=None):
+        """Waits for the first event from index start on that satisfies predicate; returns (index, event).
+        Fails loudly, with what the program did last (context), rather than waiting on."""
         deadline = time.monotonic() + timeout
         while True:
             self.poll()
@@ -76,16 +77,27 @@ class EventFile:
             if alive is not None and not alive():
                 sys.exit(f"capture.py: the program ended while waiting for {what}")
             if time.monotonic() > deadline:
-                sys.exit(f"capture.py: timed out after {timeout} s waiting for {what}")
+                last = f"; the program's last events: {context()}" if context is not None else ""
+                sys.exit(f"capture.py: timed out after {timeout} s waiting for {what}{last}")
             time.sleep(0.005)
 
 
-def rss_kib(pid):
+def rss_kib(pid, field="VmRSS"):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
+
+
+def reset_peak(pid):
+    """Makes the process's peak resident size (VmHWM) its present one; False where that is refused."""
+    try:
+        with open(f"/proc/{pid}/clear_refs", "w") as f:
+            f.write("5")
+        return True
+    except OSError:
+        return False
 
 
 def write_settings(config_dir):
@@ -212,6 +224,7 @@ class Session:
         self.trace = EventFile(trace_path)
         self.trace.wait(0, lambda e: e[1] == "first-paint", 60, "the program's window", self.alive)
         self.owners = []
+        self.last_peak_kib = None
 
     def alive(self):
         return self.proc.poll() is None
@@ -220,17 +233,33 @@ class Session:
         """Makes path the clipboard content; returns (owner time, paint time, program's own transfer, events)."""
         w_mark = self.witness_log.mark()
         t_mark = self.trace.mark()
+        # The resident size before, and (once painted) the peak the capture took it to.
+        measured_peak = reset_peak(self.proc.pid)
+        rss_before = rss_kib(self.proc.pid)
         owner = xclip_in(path, mime)
         self.owners.append(owner)
         _, (t_own, _, _) = self.witness_log.wait(w_mark, lambda e: e[1] == "owner-changed", 60,
                                                  "xclip to own the clipboard")
-        i_end, (t_end, _, _) = self.trace.wait(t_mark, lambda e: e[1] == "capture-end" and e[0] >= t_own, timeout,
-                                               "the capture", self.alive)
+        # The capture is the first one traced after the mark, taken before xclip started: nothing else
+        # changes the clipboard meanwhile. Its time is not compared with the witness's: the witness is
+        # a process of its own, and on a loaded machine it may be scheduled only after the program has
+        # read a small text and captured it. (Requiring the capture to come after the witness's time
+        # once made the benchmark wait its whole timeout for a capture that had long happened.)
+        i_end, (t_end, _, _) = self.trace.wait(t_mark, lambda e: e[1] == "capture-end", timeout,
+                                               "the capture", self.alive, self.recent)
         _, (t_paint, _, _) = self.trace.wait(
             i_end, lambda e: e[1] == paint_event and (paint_value is None or e[2] == paint_value), timeout,
-            f"{paint_event} after the capture", self.alive)
+            f"{paint_event} after the capture", self.alive, self.recent)
         events = self.trace.events[t_mark:]
-        return t_own, t_paint, events
+        self.last_peak_kib = rss_kib(self.proc.pid, "VmHWM") - rss_before if measured_peak else None
+        # A witness that woke after the program had painted tells nothing of the owner change: the
+        # earliest of its time and the program's first event of this change stands for it.
+        first = min((e[0] for e in events if e[1] in ("clipboard-changed", "capture-start")), default=t_own)
+        return min(t_own, first), t_paint, events
+
+    def recent(self):
+        """The program's last traced events, for a failure's message."""
+        return " ".join(f"{e[1]}({e[2]})" for e in self.trace.events[-12:] if e[1] != "tick-gap")
 
     def close(self):
         stop(self.proc)
@@ -264,7 +293,7 @@ def captures(args, tmp):
     worst_stall = (0.0, "")
     try:
         for size in args.sizes:
-            measured, baseline, in_program = [], [], []
+            measured, baseline, in_program, peaks = [], [], [], []
             for _ in range(args.reps):
                 seed += 1
                 path = os.path.join(tmp, "text.txt")
@@ -273,6 +302,8 @@ def captures(args, tmp):
                 measured.append((t_paint - t_own) / 1e6)
                 transfer = transfer_in_program(events, "read-start", "read-end")
                 in_program.append(transfer)
+                if session.last_peak_kib is not None:
+                    peaks.append(session.last_peak_kib)
                 baseline.append(xclip_out_ms())
                 # Stalls: the longest gap between the ticks of the 10 ms timer from the owner change to
                 # half a second after the paint, less the program's transfer of the text.
@@ -289,6 +320,12 @@ def captures(args, tmp):
             figure("1", f"text {size_name(size)}: owner change to painted label (median of {args.reps})",
                    f"{m:.1f} ms", f"xclip -o {b:.1f} ms", f"{m / b:.2f} x", "<= 2 x transfer + 20 ms",
                    m <= 2 * b + 20)
+            if peaks and size >= MIB:
+                # The most the resident size rose above where it was before the capture (VmHWM).
+                p = statistics.median(peaks) * KIB
+                figure("1", f"text {size_name(size)}: peak resident size above the one before (median of "
+                            f"{len(peaks)})", f"{p / MIB:.1f} MiB", f"text {size_name(size)}", f"{p / size:.2f} x",
+                       "<= 1.15 x", p <= 1.15 * size)
 
         if args.history_captures > 0:
             # The history filled with many captures of 1 MiB, then one more capture of the largest size.

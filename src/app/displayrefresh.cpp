@@ -16,6 +16,17 @@ TLabel::TCaptionText ErrorCaption() {
   return {TSharedText(std::string("Error")), 0};
 }
 
+// The note the label shows in place of content past the read limit: the text's, or the picture's when
+// there is no text either.
+std::string TooLargeNoteShown() {
+  const TClipboard& clipboard = Clipboard();
+  std::string note = clipboard.TooLargeNote(TTooLarge::kText);
+  if (note.empty() && !clipboard.HasFormat(CF_TEXT)) {
+    note = clipboard.TooLargeNote(TTooLarge::kPicture);
+  }
+  return note;
+}
+
 }  // namespace
 
 TDisplayRefresh::TDisplayRefresh(TLabel* label, QObject* parent, TTextReader readText)
@@ -32,6 +43,11 @@ void TDisplayRefresh::Refresh(const TDisplayInputs& inputs) {
   // same for every secret, so the secret itself is never read.
   if (Clipboard().IsSecret()) {
     Show({TSharedText(SecretMask()), 0}, key);
+    return;
+  }
+  // Content past the read limit was never kept: its note stands in for it, converted or not.
+  if (std::string note = TooLargeNoteShown(); !note.empty()) {
+    Show({TSharedText(std::move(note)), 0}, key);
     return;
   }
   // The clipboard text. A failure to get it is not remembered: the next refresh tries again.

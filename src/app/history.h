@@ -36,7 +36,7 @@ class THistoryItem : public QListWidgetItem {
   THistoryItem(const THistoryItem&) = delete;
   THistoryItem& operator=(const THistoryItem&) = delete;
 
-  const std::string& Text() const { return text_.String(); }
+  std::string_view Text() const { return text_.View(); }
   const TSharedText& SharedText() const { return text_; }
   // The text without its date/time stamp: what was copied (or the picture's marker).
   std::string_view Unstamped() const { return text_.View().substr(stampSize_); }

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <cstdio>
+#include <exception>
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
@@ -204,6 +205,13 @@ void TFormBases::Bind(QAction* action, void (TFormBases::*handler)()) {
 // Start-up and settings
 
 void TFormBases::FormCreate() {
+  // The read limit holds from the clipboard's first read on, the content it holds at start included.
+  std::exception_ptr failed;
+  try {
+    LoadClipboardLimit();
+  } catch (...) {
+    failed = std::current_exception();
+  }
   if (handle_ == 0) {
     connect(&Clipboard(), &TClipboard::Changed, this, [this] {
       SARVENTO_TRACE_EVENT("clipboard-changed");
@@ -212,6 +220,9 @@ void TFormBases::FormCreate() {
     handle_ = RegisterWindow(this);
   }
   try {
+    if (failed) {
+      std::rethrow_exception(failed);
+    }
     RunStartup();
   } catch (const std::exception& e) {
     // The window comes up all the same; what was not loaded is not saved (FormClose).
@@ -588,9 +599,9 @@ void TFormBases::CheckAutoselectView() {
 
   if (!secret && clipboard.HasFormat(CF_TEXT)) {
     // Read once, and the entry text made once: the label, the log, the list entry, the hint and the
-    // refresh that follows all share it, so a large text costs one transfer and one copy at most.
+    // refresh that follows all share it, and it is the very block the text was read into.
     SARVENTO_TRACE_EVENT("read-start");
-    const TSharedText entry(clipboard.PrefixedText(prefix));
+    const TSharedText entry = clipboard.CapturedText(prefix);
     SARVENTO_TRACE_EVENT("read-end", static_cast<std::int64_t>(entry.size() - prefix.size()));
     refresh_->Captured(entry, prefix.size());
     Label1->show();
@@ -632,6 +643,21 @@ void TFormBases::CheckAutoselectView() {
       if (const TBitmap* bitmap = stored->BitmapIfAny()) {
         bitmap->ReleaseDecoded();  // the history keeps the compressed bytes only
       }
+    }
+  }
+
+  // Content past the read limit: its note goes in the log and, where nothing else is shown, on the
+  // label (by the refresh); the list gets no entry.
+  for (const TTooLarge kind : {TTooLarge::kText, TTooLarge::kPicture}) {
+    const std::string note = secret ? std::string() : clipboard.TooLargeNote(kind);
+    if (note.empty()) {
+      continue;
+    }
+    Memo1->Add(TSharedText(prefix + note));
+    if (kind == TTooLarge::kText || (!clipboard.HasFormat(CF_TEXT) && marker == nullptr)) {
+      Label1->show();
+      Image1->hide();
+      FormActivate();
     }
   }
 
@@ -772,7 +798,7 @@ void TFormBases::ListBox1Click() {
   if (entry == nullptr) {
     return;
   }
-  const std::string& text = entry->Text();
+  const std::string_view text = entry->Text();
   HistoryHint = entry->SharedText();
   UpdateHistoryToolTip();
   if (!ForceSelectedListItemOntoClipboard1->isChecked()) {
@@ -781,11 +807,11 @@ void TFormBases::ListBox1Click() {
   // Set before the write: its notification may arrive inside the clipboard call.
   FSkipClipboardUpdate = true;
   if (const TPicture* picture = entry->Picture()) {
-    if (text.find("bitmap") != std::string::npos) {
+    if (text.find("bitmap") != std::string_view::npos) {
       if (const TBitmap* bitmap = picture->BitmapIfAny()) {
         Clipboard().Assign(*bitmap);
       }
-    } else if (text.find("metafile") != std::string::npos) {
+    } else if (text.find("metafile") != std::string_view::npos) {
       if (const TMetafile* metafile = picture->MetafileIfAny()) {
         Clipboard().Assign(*metafile);
       }

@@ -150,6 +150,10 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   void CreateControls();
   void CreateMenu();
   void RunStartup();
+  // Reads the limit of what a read takes from a clipboard owner, before the clipboard's first read.
+  void LoadClipboardLimit();
+  // Opens the settings file and parses it, once for the whole start-up.
+  void OpenStartupSettings();
   void ApplyWindowFlags();
   void ApplyHistoryFonts();
   void UpdateHistoryToolTip();
@@ -183,6 +187,8 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   bool shown_ = false;
   // The place read at start-up, kept for a close that finds no place of the window's own.
   QPoint storedPlace_;
+  // The read limit as the settings file gives it, in MiB (one below 1 stands for the default).
+  std::int32_t maxClipboardMiB_ = 0;
   // Keys read from the settings file during start-up: only those are written back at close.
   std::set<std::string, std::less<>> loadedKeys_;
   // The settings file as the start-up read it, while the start-up runs.

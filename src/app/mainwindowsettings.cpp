@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/mainwindow.h"
+#include "clipboard/clipboard.h"
+#include "core/boundedbuffer.h"
 #include "core/ininame.h"
 #include "core/windowfit.h"
 #include "desktop/windowplace.h"
@@ -78,6 +80,7 @@ enum class TFormBases::TOptionId {
   kMaxListItems,
   kStoreGraphicsinListItems,
   kCurrencyConversion,
+  kMaxClipboardMiB,
   kAmount1,
   kCurrency1,
   kSymbol1,
@@ -135,6 +138,8 @@ const TFormBases::TOption TFormBases::kOptions[] = {
      &TFormBases::StoreGraphicsinListItems1},
     {TOptionId::kCurrencyConversion, kGeneral, "CurrencyConversion", false, &TFormBases::CurrencyConversion2,
      true},
+    {TOptionId::kMaxClipboardMiB, kGeneral, "MaxClipboardMiB",
+     static_cast<std::int32_t>(kDefaultClipboardLimit / kMiB), nullptr, true},
     {TOptionId::kAmount1, kCurrency, "Amount1", std::string("1"), nullptr, true},
     {TOptionId::kCurrency1, kCurrency, "Currency1", std::string(), nullptr, true},
     {TOptionId::kSymbol1, kCurrency, "Symbol1", std::string(), nullptr, true},
@@ -236,6 +241,8 @@ TFormBases::TOptionValue TFormBases::Current(const TOption& option) const {
       return width();
     case TOptionId::kMaxListItems:
       return MaxListItems;
+    case TOptionId::kMaxClipboardMiB:
+      return maxClipboardMiB_;
     case TOptionId::kAmount1:
     case TOptionId::kAmount2:
       return row(option.id, TOptionId::kAmount1).amount;
@@ -267,13 +274,27 @@ void TFormBases::StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to) {
   }
 }
 
+void TFormBases::OpenStartupSettings() {
+  if (startupSettings_.has_value()) {
+    return;
+  }
+  IniFile = std::make_unique<TIniFile>(IniFileName(executablePath_), settingsDirectory_);
+  // The file is read and parsed once for all the options.
+  startupSettings_.emplace(*IniFile);
+}
+
+void TFormBases::LoadClipboardLimit() {
+  OpenStartupSettings();
+  maxClipboardMiB_ = Load<std::int32_t>(TOptionId::kMaxClipboardMiB);
+  SetClipboardLimit(maxClipboardMiB_ >= 1 ? static_cast<std::size_t>(maxClipboardMiB_) * kMiB
+                                          : kDefaultClipboardLimit);
+}
+
 void TFormBases::RunStartup() {
   FSkipClipboardUpdate = false;
   SetSkipTaskbar(this);
 
-  IniFile = std::make_unique<TIniFile>(IniFileName(executablePath_), settingsDirectory_);
-  // The file is read and parsed once for all the options.
-  startupSettings_.emplace(*IniFile);
+  OpenStartupSettings();
   const TOption& fontName = OptionNamed(kOptions, TOptionId::kFontName);
   FirstRun = startupSettings_->ReadString(fontName.section, fontName.key, kFirstRunProbe) == kFirstRunProbe;
 

@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "clipboard/clipboard_backends.h"
@@ -173,7 +175,20 @@ void TSnapshotBuilder::Take(const QByteArray& bytes) {
       candidates_.clear();
       break;
     case Stage::kText: {
-      QByteArray text = TextAsUtf8(type, bytes);
+      QByteArray text;
+      try {
+        text = TextAsUtf8(type, bytes);
+      } catch (const std::bad_alloc&) {
+        candidates_.prepend(type);
+        TakeTooLarge(ClipboardLimit());
+        return;
+      }
+      // Latin-1 and other charsets may take more room as UTF-8 than they came in.
+      if (static_cast<std::size_t>(text.size()) > ClipboardLimit()) {
+        candidates_.prepend(type);
+        TakeTooLarge(ClipboardLimit());
+        return;
+      }
       // A text that ends before its first byte is no text: it would make an empty entry.
       if (UpToNul(text) > 0) {
         snapshot_.text = std::move(text);
@@ -194,6 +209,28 @@ void TSnapshotBuilder::Take(const QByteArray& bytes) {
   if (candidates_.isEmpty()) {
     Advance();
   }
+}
+
+void TSnapshotBuilder::TakeTooLarge(std::size_t limit) {
+  if (stage_ == Stage::kDone || candidates_.isEmpty()) {
+    return;
+  }
+  candidates_.clear();
+  switch (stage_) {
+    case Stage::kText:
+      snapshot_.textTooLarge = limit;
+      break;
+    case Stage::kRaster:
+    case Stage::kSvg:
+      // A picture is one content whatever its type: the vector form is not asked for either.
+      snapshot_.pictureTooLarge = limit;
+      stage_ = Stage::kSvg;
+      break;
+    case Stage::kHint:  // a hint is a word or two: one this large is no hint
+    case Stage::kDone:
+      break;
+  }
+  Advance();
 }
 
 void TSnapshotBuilder::Advance() {
@@ -284,6 +321,11 @@ QByteArray TSnapshotClipboard::Data(const QString& mimeType) const {
   return snapshot_.data.value(mimeType);
 }
 
+std::string TSnapshotClipboard::TooLargeNote(TTooLarge kind) const {
+  const std::size_t limit = kind == TTooLarge::kText ? snapshot_.textTooLarge : snapshot_.pictureTooLarge;
+  return limit == 0 ? std::string() : sarvento::TooLargeNote(kind, limit);
+}
+
 std::string TSnapshotClipboard::AsText() const {
   return PrefixedText({});
 }
@@ -298,6 +340,30 @@ std::string TSnapshotClipboard::PrefixedText(std::string_view prefix) const {
   text.append(prefix);
   text.append(bytes.constData(), length);
   return text;
+}
+
+TSharedText TSnapshotClipboard::CapturedText(std::string_view prefix) const {
+  const QByteArray& bytes = snapshot_.text;
+  if (!HasFormat(CF_TEXT) || bytes.isEmpty()) {
+    return TSharedText(PrefixedText(prefix));
+  }
+  const auto length = static_cast<std::size_t>(UpToNul(bytes));
+  // data_ptr() hands out the array's own pointer, without a copy: it is only read here.
+  const auto front = static_cast<std::size_t>(const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtBegin());
+  // The room in front of the text is written once: by the first capture of this snapshot, while the
+  // snapshot alone holds the block (so no earlier entry shows those bytes). A later capture with the
+  // same prefix shares it; one with another prefix gets a copy.
+  const bool claimable = !frontPrefix_.has_value() && bytes.isDetached() && front >= prefix.size();
+  if (!claimable && frontPrefix_ != prefix) {
+    return TSharedText(PrefixedText(prefix));
+  }
+  char* start = const_cast<char*>(bytes.constData()) - prefix.size();
+  if (claimable) {
+    std::copy(prefix.begin(), prefix.end(), start);
+    frontPrefix_ = std::string(prefix);
+  }
+  return TSharedText(std::make_shared<const QByteArray>(bytes),
+                     std::string_view(start, prefix.size() + length));
 }
 
 void TSnapshotClipboard::SetAsText(std::string_view text) {
@@ -345,11 +411,21 @@ void TSnapshotClipboard::Announce(TClipboardSnapshot snapshot) {
 }
 
 void TSnapshotClipboard::Install(TClipboardSnapshot snapshot) {
+  // Content let go is said once per change, on standard error too: the window shows only the note.
+  for (const auto& [kind, limit] : {std::pair{TTooLarge::kText, snapshot.textTooLarge},
+                                    std::pair{TTooLarge::kPicture, snapshot.pictureTooLarge}}) {
+    if (limit != 0) {
+      std::fprintf(stderr, "Sarvento: %s.\n", sarvento::TooLargeNote(kind, limit).c_str());
+    }
+  }
   snapshot_ = std::move(snapshot);
   imagePng_.clear();
+  frontPrefix_.reset();
 }
 
 namespace {
+
+std::atomic<std::size_t> theClipboardLimit{kDefaultClipboardLimit};
 
 QPointer<TClipboard>& TestClipboard() {
   static QPointer<TClipboard> clipboard;
@@ -357,6 +433,14 @@ QPointer<TClipboard>& TestClipboard() {
 }
 
 }  // namespace
+
+std::size_t ClipboardLimit() {
+  return theClipboardLimit.load(std::memory_order_relaxed);
+}
+
+void SetClipboardLimit(std::size_t bytes) {
+  theClipboardLimit.store(bytes, std::memory_order_relaxed);
+}
 
 void SetClipboardForTesting(TClipboard* clipboard) {
   TestClipboard() = clipboard;

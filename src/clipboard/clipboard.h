@@ -19,6 +19,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/boundedbuffer.h"
+#include "clipboard/sharedtext.h"
+
 class QMimeData;
 
 namespace sarvento {
@@ -54,6 +57,11 @@ class TClipboard : public QObject {
   // prefix followed by AsText(), made in the same one copy of the clipboard's bytes: a large text is
   // not copied a second time to put a few bytes in front of it.
   virtual std::string PrefixedText(std::string_view prefix) const = 0;
+  // The same text shared: where the text was read into a block with room in front of it, the prefix
+  // goes there and the text is not copied at all.
+  virtual TSharedText CapturedText(std::string_view prefix) const {
+    return TSharedText(PrefixedText(prefix));
+  }
   // Each of these replaces the whole clipboard content in one change.
   virtual void SetAsText(std::string_view text) = 0;
   virtual void Assign(const TBitmap& bitmap) = 0;      // offered as image/png
@@ -64,6 +72,12 @@ class TClipboard : public QObject {
   // Whether a change has been seen whose content is still being read: every read answers from the
   // change before it until Changed() announces it (or a newer change replaces it).
   virtual bool ReadInProgress() const { return false; }
+  // The one line to show instead of the change's text or picture when the owner offered more of it
+  // than the read limit allows (nothing of it was kept); empty when there is no such content.
+  virtual std::string TooLargeNote(TTooLarge kind) const {
+    (void)kind;
+    return {};
+  }
 
  signals:
   // Emitted once for every change of the clipboard's content, whoever made it.
@@ -89,7 +103,16 @@ struct TClipboardSnapshot {
   QByteArray text;                  // the text as UTF-8, when a text type is listed
   QImage image;                     // an in-process image offered as application/x-qt-image
   bool secret = false;
+  // The text or picture the owner offered passed the read limit (the text types and picture types
+  // are then not listed): the limit it passed.
+  std::size_t textTooLarge = 0;
+  std::size_t pictureTooLarge = 0;
 };
+
+// The most bytes of text or of a picture that a read takes from a clipboard owner; reads that start
+// later take a new limit.
+std::size_t ClipboardLimit();
+void SetClipboardLimit(std::size_t bytes);
 
 // Which of an offer's types to read for a snapshot, one at a time, in order: the password managers'
 // secret hint, the text (the first type that gives text, UTF-8 preferred), the preferred raster type
@@ -104,6 +127,9 @@ class TSnapshotBuilder {
   std::optional<QString> Next() const;
   // The bytes that the type Next() named gave; empty when it gave nothing or failed.
   void Take(const QByteArray& bytes);
+  // The type Next() named gave more than `limit` bytes: nothing of it is kept, and no other type of
+  // its kind is asked for (they hold the same content).
+  void TakeTooLarge(std::size_t limit);
   // The snapshot from what was read; types not yet read count as not offered (the owner was given up
   // on).
   TClipboardSnapshot Finish();
@@ -136,10 +162,12 @@ class TSnapshotClipboard : public TClipboard {
   QByteArray Data(const QString& mimeType) const override;
   std::string AsText() const override;
   std::string PrefixedText(std::string_view prefix) const override;
+  TSharedText CapturedText(std::string_view prefix) const override;
   void SetAsText(std::string_view text) override;
   void Assign(const TBitmap& bitmap) override;
   void Assign(const TMetafile& metafile) override;
   bool IsSecret() const override { return snapshot_.secret; }
+  std::string TooLargeNote(TTooLarge kind) const override;
 
  protected:
   // Makes snapshot the current content and announces the change.
@@ -156,6 +184,8 @@ class TSnapshotClipboard : public TClipboard {
  private:
   TClipboardSnapshot snapshot_;
   mutable QByteArray imagePng_;  // snapshot_.image as PNG, made when first asked for
+  // The prefix written into the room in front of the snapshot's text, once one was.
+  mutable std::optional<std::string> frontPrefix_;
 };
 
 // The program's one clipboard object, on the system clipboard (QGuiApplication must exist).

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPointer>
+#include <new>
 #include <optional>
 
 #include "clipboard/clipboard.h"
@@ -81,15 +82,32 @@ class QtClipboard final : public TSnapshotClipboard {
     if (data == nullptr) {
       return {};
     }
+    // Qt has read each type whole before it hands it over: past the limit, the bytes are let go at
+    // once, and memory that runs out on the way counts as the same.
+    const std::size_t limit = ClipboardLimit();
     TSnapshotBuilder builder(data->formats());
     while (const std::optional<QString> type = builder.Next()) {
-      builder.Take(data->data(*type));
+      try {
+        QByteArray bytes = data->data(*type);
+        if (static_cast<std::size_t>(bytes.size()) > limit) {
+          bytes = QByteArray();
+          builder.TakeTooLarge(limit);
+        } else {
+          builder.Take(bytes);
+        }
+      } catch (const std::bad_alloc&) {
+        builder.TakeTooLarge(limit);
+      }
     }
     TClipboardSnapshot snapshot = builder.Finish();
     if (snapshot.formats.contains(QLatin1String(kQtImageMimeType))) {
       // The in-process image is kept as it is; it is encoded only if a reader asks for its bytes.
       if (data->hasImage()) {
         snapshot.image = qvariant_cast<QImage>(data->imageData());
+        if (static_cast<std::size_t>(snapshot.image.sizeInBytes()) > limit) {
+          snapshot.image = QImage();
+          snapshot.pictureTooLarge = limit;
+        }
       }
       if (snapshot.image.isNull()) {
         snapshot.formats.removeAll(QLatin1String(kQtImageMimeType));

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "clipboard/clipboard.h"
@@ -79,9 +80,11 @@ class WaylandClipboard final : public TSnapshotClipboard {
     connect(control_.get(), &DataControl::SelectionOffered, this,
             [this](quint64 id, const QStringList& types, bool ours) { OnSelection(id, types, ours); });
     connect(control_.get(), &DataControl::ReadFinished, this,
-            [this](quint64 id, const QString&, const QByteArray& bytes) { OnRead(id, bytes); });
+            [this](quint64 id, const QString&, const QByteArray& bytes) { OnRead(id, bytes, false); });
     connect(control_.get(), &DataControl::ReadFailed, this,
-            [this](quint64 id, const QString&, DataControl::ReadError) { OnRead(id, {}); });
+            [this](quint64 id, const QString&, DataControl::ReadError error) {
+              OnRead(id, {}, error == DataControl::ReadError::TooLarge);
+            });
     connect(control_.get(), &DataControl::ConnectionLost, this, [] {
       std::fprintf(stderr,
                    "Sarvento: the compositor closed the clipboard connection; "
@@ -95,6 +98,7 @@ class WaylandClipboard final : public TSnapshotClipboard {
     control_->WaitForRoundtrip(kConnectTimeout);
     const quint64 id = control_->SelectionId();
     if (id != 0 && !control_->SelectionIsOurs()) {
+      control_->SetReadLimit(ClipboardLimit());
       TSnapshotBuilder builder(control_->SelectionMimeTypes());
       const auto deadline = std::chrono::steady_clock::now() + kTimeout;
       while (const std::optional<QString> type = builder.Next()) {
@@ -103,7 +107,13 @@ class WaylandClipboard final : public TSnapshotClipboard {
         if (left.count() <= 0) {
           break;
         }
-        builder.Take(control_->ReadNow(id, *type, left));
+        bool tooLarge = false;
+        try {
+          const QByteArray bytes = control_->ReadNow(id, *type, left, &tooLarge);
+          tooLarge ? builder.TakeTooLarge(control_->ReadLimit()) : builder.Take(bytes);
+        } catch (const std::bad_alloc&) {
+          builder.TakeTooLarge(control_->ReadLimit());
+        }
       }
       Install(builder.Finish());
     }
@@ -140,6 +150,7 @@ class WaylandClipboard final : public TSnapshotClipboard {
       return;
     }
     SARVENTO_TRACE_EVENT("selection-offered", static_cast<std::int64_t>(id));
+    control_->SetReadLimit(ClipboardLimit());
     builder_.emplace(types);
     ReadNext();
   }
@@ -162,12 +173,17 @@ class WaylandClipboard final : public TSnapshotClipboard {
     }
   }
 
-  void OnRead(quint64 id, const QByteArray& bytes) {
+  void OnRead(quint64 id, const QByteArray& bytes, bool tooLarge) {
     if (!builder_.has_value() || id != handled_) {
       return;
     }
     SARVENTO_TRACE_EVENT("selection-read", bytes.size());
-    builder_->Take(bytes);
+    // Memory that runs out on the way counts as content past the limit; it never ends the program.
+    try {
+      tooLarge ? builder_->TakeTooLarge(control_->ReadLimit()) : builder_->Take(bytes);
+    } catch (const std::bad_alloc&) {
+      builder_->TakeTooLarge(control_->ReadLimit());
+    }
     ReadNext();
   }
 

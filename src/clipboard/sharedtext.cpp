@@ -5,11 +5,10 @@
 
 namespace sarvento {
 
-TSharedText::TSharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
-
-const std::string& TSharedText::String() const {
-  static const std::string empty;
-  return text_ != nullptr ? *text_ : empty;
+TSharedText::TSharedText(std::string text) {
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  view_ = *owned;
+  owner_ = std::move(owned);
 }
 
 void AppendGrowing(std::string& text, std::string_view more) {

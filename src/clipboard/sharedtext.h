@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/reservedtext.h"
 
@@ -18,20 +19,26 @@ class TSharedText {
   TSharedText() = default;
   // Takes the string over without copying its bytes.
   explicit TSharedText(std::string text);
+  // The bytes of view, which owner keeps alive and unchanged (a block a clipboard read filled, say).
+  TSharedText(std::shared_ptr<const void> owner, std::string_view view)
+      : owner_(std::move(owner)), view_(view) {}
 
-  const std::string& String() const;
-  std::string_view View() const { return String(); }
+  std::string_view View() const { return view_; }
   operator std::string_view() const { return View(); }  // NOLINT: reads as the text it is
-  const char* data() const { return String().data(); }
-  std::size_t size() const { return String().size(); }
+  const char* data() const { return view_.data(); }
+  std::size_t size() const { return view_.size(); }
   bool empty() const { return size() == 0; }
-  void clear() { text_.reset(); }
+  void clear() {
+    owner_.reset();
+    view_ = {};
+  }
 
   friend bool operator==(const TSharedText& a, std::string_view b) { return a.View() == b; }
   friend std::ostream& operator<<(std::ostream& out, const TSharedText& text) { return out << text.View(); }
 
  private:
-  std::shared_ptr<const std::string> text_;
+  std::shared_ptr<const void> owner_;
+  std::string_view view_;
 };
 
 // Appends more to text; when text must grow, its new room (at least double) is made by ReservedText.

@@ -104,6 +104,41 @@ TEST_F(CaptureTest, PictureThatDoesNotLoadEndsTheCaptureAndSkipsTheRefresh) {
   EXPECT_EQ(Caption(), "next");
 }
 
+// With the settings' read limit (1 MiB here): content up to it is captured as always; past it, the
+// label shows the note, the log one line, the list nothing, and the next good copy is captured.
+TEST_F(CaptureTest, ContentPastTheReadLimitShowsANoteAndAddsNoEntry) {
+  StartWith("MaxClipboardMiB=1\nBaseConversion=1\n");
+  const QByteArray limit(1 << 20, '7');
+  const std::string textNote = "Clipboard text larger than 1 MiB: not shown";
+  const std::string pictureNote = "Clipboard picture larger than 1 MiB: not shown";
+
+  PutOnClipboard({{"text/plain", limit}});
+  ASSERT_EQ(Entries().size(), 1u);
+  EXPECT_EQ(Entries()[0].size(), limit.size());
+
+  PutOnClipboard({{"text/plain", limit + "7"}});
+  EXPECT_EQ(Caption(), textNote);  // not converted: it is no content
+  EXPECT_TRUE(LabelShown());
+  EXPECT_EQ(LogLines().back(), textNote);
+  EXPECT_EQ(Entries().size(), 1u);
+
+  // A picture past the limit beside good text: the text is captured, the note goes to the log.
+  PutOnClipboard({{"text/plain", "10"}, {"image/png", QByteArray((1 << 20) + 1, 'p')}});
+  EXPECT_EQ(Caption(), "16");
+  EXPECT_EQ(LogLines().back(), pictureNote);
+  EXPECT_EQ(Entries().back(), "10");
+  // A picture past the limit alone: the label shows its note.
+  PutOnClipboard({{"image/png", QByteArray((1 << 20) + 1, 'p')}});
+  EXPECT_EQ(Caption(), pictureNote);
+  EXPECT_TRUE(LabelShown());
+  EXPECT_FALSE(ImageShown());
+  EXPECT_EQ(Entries().size(), 2u);
+
+  PutText("20");
+  EXPECT_EQ(Caption(), "32");
+  EXPECT_EQ(Entries().back(), "20");
+}
+
 TEST_F(CaptureTest, StoreGraphicsOffGivesEntriesWithoutPictureAndKeepsEarlierOnes) {
   StartWith();
   PutOnClipboard({{"image/png", PngBytes(2, 2)}});

@@ -134,7 +134,7 @@ class AppTest : public ::testing::Test {
   std::vector<std::string> Entries() const {
     std::vector<std::string> texts;
     for (int i = 0; i < Form().ListBox1->count(); ++i) {
-      texts.push_back(Form().ListBox1->Entry(i)->Text());
+      texts.emplace_back(Form().ListBox1->Entry(i)->Text());
     }
     return texts;
   }

@@ -40,10 +40,12 @@ TEST_F(SettingsTest, EveryStoredValueComesBackUnchanged) {
       "UpdateWhenClipboardChanges=0\nStretchtoFit=0\nViewasText=1\nViewasBitmapGraphic=1\n"
       "ViewasVectorGraphic=1\nAutoselectViewType=0\nIncludeDateTime=0\nScrollingClipboardHistory=1\n"
       "ScrollingClipboardHistoryasText=0\nShowFullListIteminToolTip=0\n"
-      "ForceSelectedListItemOntoClipboard=0\nMaxListItems=25\nStoreGraphicsinListItems=0\n";
+      "ForceSelectedListItemOntoClipboard=0\nMaxListItems=25\nStoreGraphicsinListItems=0\n"
+      "MaxClipboardMiB=64\n";
   WriteSettings(stored);
   Start();
   EXPECT_FALSE(FirstRun);
+  EXPECT_EQ(ClipboardLimit(), 64 * kMiB);
   EXPECT_FALSE(Form().windowFlags() & (Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint));
   EXPECT_TRUE(Form().ViewasList1->isChecked());
   EXPECT_FALSE(Form().ListBox1->isHidden());
@@ -88,6 +90,10 @@ const StoredCase kStoredCases[] = {
        EXPECT_EQ(form.MaxItemsGroup->checkedAction(), nullptr);
      }},
     {"ZeroLimit", "FontName=A\nMaxListItems=0\n", [](const TFormBases&) { EXPECT_EQ(MaxListItems, 0); }},
+    {"NoClipboardLimit", "FontName=A\n",
+     [](const TFormBases&) { EXPECT_EQ(ClipboardLimit(), kDefaultClipboardLimit); }},
+    {"ClipboardLimitBelowOne", "FontName=A\nMaxClipboardMiB=0\n",
+     [](const TFormBases&) { EXPECT_EQ(ClipboardLimit(), kDefaultClipboardLimit); }},
     {"OfferedLimit", "FontName=A\nMaxListItems=100\n",
      [](const TFormBases& form) { EXPECT_EQ(form.MaxItemsGroup->checkedAction(), form.N1001); }},
     {"EmptyFontName", "FontName=\n",

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStringEncoder>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -555,6 +556,147 @@ TEST(SnapshotBuilderTest, WhatWasNotReadWhenGivenUpOnCountsAsNotOffered) {
   EXPECT_EQ(snapshot.formats, (QStringList{"UTF8_STRING", "text/html"}));
   EXPECT_EQ(snapshot.text, "text");
   EXPECT_TRUE(snapshot.data.isEmpty());
+}
+
+// Content past the read limit: nothing of it is kept, no other type of its kind is asked for, and the
+// snapshot says which kind it was.
+TEST(SnapshotBuilderTest, ContentPastTheLimitIsNotKeptAndEndsItsKind) {
+  const struct {
+    const char* name;
+    QStringList offered;
+    std::vector<QString> tooLarge;  // the types that pass the limit, in the order asked
+    std::vector<QString> asked;     // every type asked for, in order
+    QStringList formats;
+    std::size_t textTooLarge;
+    std::size_t pictureTooLarge;
+  } cases[] = {
+      {"text",
+       {"UTF8_STRING", "STRING", "image/png"},
+       {"UTF8_STRING"},
+       {"UTF8_STRING", "image/png"},
+       {"image/png"},
+       7,
+       0},
+      {"raster, and no SVG asked for after it",
+       {"image/png", "image/bmp", "image/svg+xml", "UTF8_STRING"},
+       {"image/png"},
+       {"UTF8_STRING", "image/png"},
+       {"UTF8_STRING"},
+       0,
+       7},
+      {"hint too large is no hint",
+       {"x-kde-passwordManagerHint", "UTF8_STRING"},
+       {"x-kde-passwordManagerHint"},
+       {"x-kde-passwordManagerHint", "UTF8_STRING"},
+       {"UTF8_STRING"},
+       0,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSnapshotBuilder builder(c.offered);
+    std::vector<QString> asked;
+    while (const std::optional<QString> next = builder.Next()) {
+      asked.push_back(*next);
+      if (std::find(c.tooLarge.begin(), c.tooLarge.end(), *next) != c.tooLarge.end()) {
+        builder.TakeTooLarge(7);
+      } else {
+        builder.Take(next->startsWith(QLatin1String("image/")) ? QByteArray("BM") : QByteArray("x"));
+      }
+    }
+    EXPECT_EQ(asked, c.asked);
+    const TClipboardSnapshot snapshot = builder.Finish();
+    EXPECT_EQ(snapshot.formats, c.formats);
+    EXPECT_EQ(snapshot.textTooLarge, c.textTooLarge);
+    EXPECT_EQ(snapshot.pictureTooLarge, c.pictureTooLarge);
+    EXPECT_FALSE(snapshot.secret);
+  }
+}
+
+// Text that a charset makes larger than the limit as UTF-8 is past the limit too.
+TEST(SnapshotBuilderTest, TextPastTheLimitOnceMadeUtf8) {
+  const std::size_t limit = ClipboardLimit();
+  SetClipboardLimit(5);
+  TSnapshotBuilder builder({"STRING"});
+  builder.Take("\xe9\xe9\xe9");  // Latin-1: six bytes as UTF-8
+  const TClipboardSnapshot snapshot = builder.Finish();
+  SetClipboardLimit(limit);
+  EXPECT_TRUE(snapshot.text.isEmpty());
+  EXPECT_EQ(snapshot.textTooLarge, 5u);
+}
+
+// On Qt's clipboard, which hands each type over whole: past the limit the content is let go, the
+// change is announced with the note, and the next change is read as usual.
+TEST_F(ClipboardTest, QtClipboardLetsContentPastTheLimitGoAndSaysSo) {
+  const std::size_t limit = ClipboardLimit();
+  SetClipboardLimit(16);
+  TSnapshotClipboard* clipboard = NewQtClipboard(system(), QtSelectionReports::kEachAChange, nullptr);
+  const auto offerText = [](const QByteArray& text) {
+    Offer([&text](QMimeData& data) { data.setData(QStringLiteral("text/plain"), text); });
+  };
+  offerText(QByteArray(17, 'x'));
+  EXPECT_FALSE(clipboard->HasFormat(CF_TEXT));
+  EXPECT_EQ(clipboard->AsText(), "");
+  EXPECT_EQ(clipboard->TooLargeNote(TTooLarge::kText), "Clipboard text larger than 16 bytes: not shown");
+  EXPECT_EQ(clipboard->TooLargeNote(TTooLarge::kPicture), "");
+  offerText(QByteArray(16, 'y'));
+  EXPECT_EQ(clipboard->AsText(), std::string(16, 'y'));
+  EXPECT_EQ(clipboard->TooLargeNote(TTooLarge::kText), "");
+  Offer([](QMimeData& data) { data.setData(QStringLiteral("image/png"), QByteArray(17, 'p')); });
+  EXPECT_FALSE(clipboard->HasFormat(CF_BITMAP));
+  EXPECT_EQ(clipboard->TooLargeNote(TTooLarge::kPicture),
+            "Clipboard picture larger than 16 bytes: not shown");
+  delete clipboard;
+  SetClipboardLimit(limit);
+}
+
+}  // namespace
+}  // namespace sarvento
+
+namespace sarvento {
+namespace {
+
+// A clipboard whose changes a test makes: each text is taken in the way the X11 and Wayland readers
+// take it, into a block with room in front.
+class ReadClipboard final : public TSnapshotClipboard {
+ public:
+  void Change(std::string_view text) {
+    TBoundedBuffer<QByteArray> buffer(ClipboardLimit(), kTextFrontRoom);
+    buffer.Append(text.data(), text.size());
+    TSnapshotBuilder builder({QStringLiteral("UTF8_STRING")});
+    builder.Take(buffer.Take());
+    Announce(builder.Finish());
+  }
+
+ protected:
+  void Write(QMimeData* data, TClipboardSnapshot) override { delete data; }
+};
+
+// The capture's entry is the block the text was read into, its prefix in the room in front: no copy
+// of the text. Once that room holds a prefix, an entry with another prefix is a copy of its own, and
+// the first entry stays as it was.
+TEST(CapturedTextTest, EntryIsTheReadBlockWithThePrefixInFront) {
+  ReadClipboard clipboard;
+  const std::string text(200000, 't');
+  clipboard.Change(text);
+  const TSharedText first = clipboard.CapturedText("[1] ");
+  EXPECT_EQ(first.View(), "[1] " + text);
+  const TSharedText same = clipboard.CapturedText("[1] ");
+  EXPECT_EQ(same.data(), first.data());
+  const TSharedText other = clipboard.CapturedText("[22] ");
+  EXPECT_NE(other.data() + 5, first.data() + 4);
+  EXPECT_EQ(other.View(), "[22] " + text);
+  EXPECT_EQ(first.View(), "[1] " + text);
+  EXPECT_EQ(clipboard.AsText(), text);
+
+  // A prefix longer than the room: a copy, and right.
+  clipboard.Change("short");
+  const std::string longPrefix(kTextFrontRoom + 1, '[');
+  EXPECT_EQ(clipboard.CapturedText(longPrefix).View(), longPrefix + "short");
+  // The next change's block is a new one: the entry before keeps its bytes.
+  clipboard.Change("next");
+  EXPECT_EQ(clipboard.CapturedText("[3] ").View(), "[3] next");
+  EXPECT_EQ(first.View(), "[1] " + text);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 //     --targets MODE    the same for the TARGETS request (normal | refuse | silent | slow:MS)
 //     --chunk BYTES     INCR chunk size (default 65536)
 //     --incr BYTES      data longer than this goes by INCR (default 262144)
+//     --endless         by INCR, and never ending: the data is sent again and again, the empty piece
+//                       that would end the transfer never comes
+//     --announce BYTES  the size an INCR transfer announces (default: the data's own)
 //     --exit-after-own  take the selection and exit at once: the owner dies before anyone asks
 //     --timeout SECONDS stop serving after this long (default 120)
 //   Prints "owned" once it owns the selection, then for each request "request TARGET" and after the
@@ -42,6 +45,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -245,6 +249,8 @@ class Owner {
   Behaviour data, targets;
   std::size_t chunk = 65536;
   std::size_t incrAbove = 262144;
+  bool endless = false;
+  std::optional<uint32_t> announce;
 
   void Own() {
     window_ = xcb_generate_id(c_);
@@ -383,7 +389,7 @@ class Owner {
       return;
     }
     const std::string& bytes = *offer->data;
-    if (!trickle && bytes.size() <= std::min<std::size_t>(incrAbove, maxPropertyBytes_)) {
+    if (!trickle && !endless && bytes.size() <= std::min<std::size_t>(incrAbove, maxPropertyBytes_)) {
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, r.target, 8,
                           static_cast<uint32_t>(bytes.size()), bytes.data());
       Notify(r, property);
@@ -393,7 +399,7 @@ class Owner {
     // INCR: announce the size, then a chunk each time the requestor has deleted the property.
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c_, r.requestor, XCB_CW_EVENT_MASK, &mask);
-    const auto size = static_cast<uint32_t>(bytes.size());
+    const uint32_t size = announce.value_or(static_cast<uint32_t>(bytes.size()));
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, incr_, 32, 1, &size);
     Notify(r, property);
     transfers_.push_back(Transfer{r.requestor, property, r.target, name, offer->data});
@@ -413,6 +419,9 @@ class Owner {
       if (it->awaitingDelete || it->due > now) {
         ++it;
         continue;
+      }
+      if (endless && it->offset == it->data->size()) {
+        it->offset = 0;  // once more from the start: the transfer never ends
       }
       const std::size_t n = std::min(chunk, it->data->size() - it->offset);
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8,
@@ -546,6 +555,10 @@ int Own(int argc, char** argv) {
       owner.chunk = std::max<std::size_t>(1, std::stoul(next()));
     } else if (a == "--incr") {
       owner.incrAbove = std::stoul(next());
+    } else if (a == "--endless") {
+      owner.endless = true;
+    } else if (a == "--announce") {
+      owner.announce = static_cast<uint32_t>(std::stoul(next()));
     } else if (a == "--exit-after-own") {
       exitAfterOwn = true;
     } else if (a == "--timeout") {

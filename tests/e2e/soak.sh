@@ -5,7 +5,8 @@
 # whose header claims 100000 x 100000 pixels, a PNG that decodes to 1 GiB, a BMP that claims
 # 60000 x 60000, broken SVG, SVG with nested entity expansion, SVG with enormous dimensions, SVG that
 # names a local file, and owners that announce a type and then send nothing, refuse, answer late,
-# trickle the data out or die. The item after each hostile one is well formed (plain text, text that
+# trickle the data out, die, send more than the read limit (16 MiB here: one byte more, or an
+# incremental transfer that never ends) or announce 4 GiB and send a few bytes. The item after each hostile one is well formed (plain text, text that
 # looks like HTML, a valid PNG, a valid SVG), and its capture is checked by recalling it: a click on
 # the history list and End select the newest entry, which puts it back onto the clipboard, and
 # xclip reads it.
@@ -106,6 +107,7 @@ ScrollingClipboardHistoryasText=0
 ForceSelectedListItemOntoClipboard=1
 MaxListItems=25
 StoreGraphicsinListItems=1
+MaxClipboardMiB=16
 EOF
 e2e_start_program
 WIN=$(e2e_wait_window "$WINDOW_NAME")

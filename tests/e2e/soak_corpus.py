@@ -4,7 +4,7 @@
     soak_corpus.py DIRECTORY ITEMS SEED [PROBE_FIFO]
 
 Every second item is hostile (random bytes, a 10 MiB line, broken and oversized pictures, owners
-that refuse, stall or trickle); the item after each hostile one is well formed and its capture is
+that refuse, stall, trickle or send past the read limit); the item after each hostile one is well formed and its capture is
 checked by recalling it. Everything is drawn from SEED, so a run can be repeated exactly.
 
 manifest.tsv, one item per line, fields separated by tabs:
@@ -212,6 +212,15 @@ class Corpus:
         elif kind == "trickle":
             self.add(kind, "-", "--data", "trickle:150", "--chunk", "131072",
                      "--text", self.file(random_text(r, 1 << 20), ".bin"))
+        elif kind == "incr-forever":
+            # Past the read limit (the soak's settings: 16 MiB) it is let go, however long it would go on.
+            self.add(kind, "-", "--endless", "--text", self.file(random_text(r, 65536), ".bin"))
+        elif kind == "announces-4-gib":
+            self.add(kind, "-", "--incr", "0", "--announce", "4294967295",
+                     "--text", self.file(random_text(r, r.randint(1, 500)), ".bin"))
+        elif kind == "limit-plus-one":
+            self.add(kind, "-", "--incr", r.choice(["0", "99999999"]),
+                     "--text", self.file(b"L" * ((16 << 20) + 1), ".txt"))
         elif kind == "owner-dies":
             self.add(kind, "-", "--exit-after-own", "--text", self.file(b"gone", ".txt"))
         elif kind == "text-and-bad-picture":
@@ -246,10 +255,11 @@ class Corpus:
 
 # Hostile kinds and how many of each in 500 hostile items; the cheap ones fill the rest in turn.
 COSTLY = {"huge-line": 3, "png-bomb": 3, "silent": 3, "targets-silent": 2, "slow": 4, "trickle": 4,
-          "png-claims-100000": 4, "bmp-claims-60000": 3, "svg-entities": 6, "svg-file-reference": 3}
+          "png-claims-100000": 4, "bmp-claims-60000": 3, "svg-entities": 6, "svg-file-reference": 3,
+          "incr-forever": 3, "limit-plus-one": 2}
 CHEAP = ["random-text", "nul-text", "odd-charset", "many-targets", "png-truncated", "png-corrupt",
          "png-bad-lengths", "jpeg-garbage", "svg-broken", "svg-enormous", "announce-empty", "refuse",
-         "owner-dies", "text-and-bad-picture", "random-text", "png-corrupt", "svg-broken"]
+         "owner-dies", "text-and-bad-picture", "random-text", "png-corrupt", "svg-broken", "announces-4-gib"]
 
 
 def main():

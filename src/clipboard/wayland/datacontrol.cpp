@@ -16,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/reservedtext.h"
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -128,9 +127,10 @@ struct Transfer : QObject {
 };
 
 struct PendingRead : Transfer {
+  explicit PendingRead(std::size_t limit) : bytes(limit, kTextFrontRoom) {}
   quint64 selection = 0;
   QString mimeType;
-  QByteArray bytes;
+  TBoundedBuffer<QByteArray> bytes;
 };
 
 struct PendingWrite : Transfer {
@@ -318,7 +318,7 @@ struct DataControl::Private {
     ::close(fds[1]);
     Flush();
 
-    auto read = std::make_unique<PendingRead>();
+    auto read = std::make_unique<PendingRead>(q->readLimit_);
     PendingRead* raw = read.get();
     raw->fd = fds[0];
     raw->selection = id;
@@ -333,19 +333,26 @@ struct DataControl::Private {
   }
 
   void Drain(PendingRead* read) {
-    QByteArray& bytes = read->bytes;
+    TBoundedBuffer<QByteArray>& bytes = read->bytes;
     // Bounded per wake-up, so that a fast owner cannot hold the event loop.
-    constexpr qsizetype kPerWakeUp = qsizetype{4} << 20;
-    for (qsizetype taken = 0; taken < kPerWakeUp;) {
-      MakeRoom(bytes);
+    constexpr std::size_t kPerWakeUp = std::size_t{4} << 20;
+    // Asked for in pieces of the pipe's size at least; the room grows by doubling.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    for (std::size_t taken = 0; taken < kPerWakeUp;) {
       // Straight into the buffer's free room: the data is copied once, by the kernel.
-      const qsizetype had = bytes.size();
-      const qsizetype room = std::min(bytes.capacity() - had, kPerWakeUp - taken);
-      bytes.resize(had + room);  // the new bytes stay as they are until read() fills them
-      const ssize_t got = ::read(read->fd, bytes.data() + had, static_cast<std::size_t>(room));
-      bytes.resize(had + std::max<qsizetype>(got, 0));
+      std::size_t room = 0;
+      char* into = bytes.Room(kPiece, room);
+      if (into == nullptr) {
+        FinishRead(read, ReadError::TooLarge);  // no memory left for it
+        return;
+      }
+      const ssize_t got = ::read(read->fd, into, std::min(room, kPerWakeUp - taken));
       if (got > 0) {
-        taken += got;
+        if (!bytes.Commit(static_cast<std::size_t>(got))) {
+          FinishRead(read, ReadError::TooLarge);
+          return;
+        }
+        taken += static_cast<std::size_t>(got);
         continue;
       }
       if (got == 0) {
@@ -362,29 +369,6 @@ struct DataControl::Private {
     }
   }
 
-  // Room for at least one more piece. Each new room is a fresh block whose large interior is advised
-  // as huge pages before the old bytes are copied in: in 4 KiB pages a 10 MiB text costs thousands of
-  // page faults, which on a virtual machine take longer than the transfer itself. Room never written
-  // costs only address space, so once a text is large its room is taken generously, which spares the
-  // copies (and the fresh pages) of repeated doubling; the finished read gives the rest back.
-  static void MakeRoom(QByteArray& bytes) {
-    constexpr qsizetype kPiece = 64 * 1024;
-    constexpr qsizetype kLarge = 1 << 20;
-    constexpr qsizetype kLargeRoom = qsizetype{32} << 20;
-    if (bytes.capacity() - bytes.size() >= kPiece) {
-      return;
-    }
-    qsizetype room = std::max(2 * bytes.capacity(), bytes.size() + kPiece);
-    if (room > kLarge) {
-      room = std::max(room, kLargeRoom);
-    }
-    QByteArray grown;
-    grown.reserve(room);
-    AdviseHugePages(grown.data(), static_cast<std::size_t>(grown.capacity()));
-    grown.append(bytes);
-    bytes.swap(grown);
-  }
-
   void FinishRead(PendingRead* read, std::optional<ReadError> error) {
     const auto found =
         std::find_if(reads.begin(), reads.end(),
@@ -398,8 +382,8 @@ struct DataControl::Private {
     done->timer.stop();
     const quint64 id = done->selection;
     const QString mimeType = done->mimeType;
-    QByteArray bytes = std::move(done->bytes);
-    bytes.squeeze();  // the room read into grows by doubling; a snapshot keeps the text a long time
+    // The room beyond the bytes goes back: a snapshot keeps the text a long time.
+    QByteArray bytes = error ? QByteArray() : done->bytes.Take();
     // Deleted later: this runs from the read's own notifier or timer.
     done.release()->deleteLater();
     if (error) {
@@ -624,7 +608,10 @@ bool DataControl::WaitForRoundtrip(std::chrono::milliseconds timeout) {
 }
 
 QByteArray DataControl::ReadNow(quint64 selectionId, const QString& mimeType,
-                                std::chrono::milliseconds timeout) {
+                                std::chrono::milliseconds timeout, bool* tooLarge) {
+  if (tooLarge != nullptr) {
+    *tooLarge = false;
+  }
   if (!IsConnected() || selectionId != selectionId_ || d_->selection == nullptr ||
       !SelectionMimeTypes().contains(mimeType)) {
     return {};
@@ -639,16 +626,24 @@ QByteArray DataControl::ReadNow(quint64 selectionId, const QString& mimeType,
                          fds[1]);
   ::close(fds[1]);
   d_->Flush();
-  QByteArray bytes;
+  TBoundedBuffer<QByteArray> bytes(readLimit_, kTextFrontRoom);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool complete = false;
   for (;;) {
-    char buffer[65536];
-    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    std::size_t room = 0;
+    char* into = bytes.Room(std::size_t{1} << 20, room);
+    if (into == nullptr) {
+      break;  // past the limit, or no memory left for it
+    }
+    const ssize_t got = ::read(fds[0], into, room);
     if (got > 0) {
-      bytes.append(buffer, got);
+      if (!bytes.Commit(static_cast<std::size_t>(got))) {
+        break;
+      }
       continue;
     }
     if (got == 0) {
+      complete = true;
       break;
     }
     if (errno == EINTR) {
@@ -657,14 +652,16 @@ QByteArray DataControl::ReadNow(quint64 selectionId, const QString& mimeType,
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if ((errno != EAGAIN && errno != EWOULDBLOCK) || left.count() <= 0) {
-      bytes.clear();
       break;
     }
     pollfd watched{fds[0], POLLIN, 0};
     (void)poll(&watched, 1, static_cast<int>(left.count()));
   }
   ::close(fds[0]);
-  return bytes;
+  if (tooLarge != nullptr) {
+    *tooLarge = bytes.Failed();
+  }
+  return complete ? bytes.Take() : QByteArray();
 }
 
 QStringList DataControl::SelectionMimeTypes() const {

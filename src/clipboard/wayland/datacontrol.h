@@ -13,10 +13,12 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
 #include "clipboard/wayland/protocolchoice.h"
+#include "core/boundedbuffer.h"
 
 namespace sarvento::wayland {
 
@@ -28,6 +30,7 @@ class DataControl : public QObject {
     Superseded,  // a newer selection came before the data was in
     TimedOut,    // the owner did not finish within the read timeout
     Failed,      // no such type, a broken pipe, or the connection is gone
+    TooLarge,    // the owner sent more than the read limit (or more than memory holds); nothing is kept
   };
   Q_ENUM(ReadError)
 
@@ -50,9 +53,15 @@ class DataControl : public QObject {
   // (the device's first selection event among them). Returns whether it answered in time.
   bool WaitForRoundtrip(std::chrono::milliseconds timeout);
   // For start-up: reads the current selection as `mimeType` within `timeout`, blocking; empty when it
-  // gives nothing, fails or does not finish in time. Only for another client's selection: this
-  // client's own could not be served while it waits.
-  QByteArray ReadNow(quint64 selectionId, const QString& mimeType, std::chrono::milliseconds timeout);
+  // gives nothing, fails, does not finish in time or passes the read limit (tooLarge then tells so).
+  // Only for another client's selection: this client's own could not be served while it waits.
+  QByteArray ReadNow(quint64 selectionId, const QString& mimeType, std::chrono::milliseconds timeout,
+                     bool* tooLarge = nullptr);
+
+  // The most bytes a read takes from an owner (for reads that start from now on); past it the read
+  // fails with TooLarge.
+  void SetReadLimit(std::size_t bytes) { readLimit_ = bytes; }
+  std::size_t ReadLimit() const { return readLimit_; }
 
   // The current selection: its id (a new one for every selection event, 0 before the first), the
   // MIME types it offers (empty: the clipboard is empty), and whether this client set it.
@@ -89,6 +98,7 @@ class DataControl : public QObject {
   bool ready_ = false;
   DataControlProtocol protocol_ = DataControlProtocol::None;
   quint64 selectionId_ = 0;
+  std::size_t readLimit_ = kDefaultClipboardLimit;
 };
 
 }  // namespace sarvento::wayland

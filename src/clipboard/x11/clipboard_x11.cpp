@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <new>
 
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -29,6 +30,11 @@ using namespace std::chrono_literals;
 
 // How long an owner may leave a request unanswered (or an incremental transfer without a piece).
 constexpr auto kTimeout = 5s;
+// How long the reading of one change may take in all: an owner that keeps sending small pieces is cut
+// off too.
+constexpr auto kDeadline = 30s;
+// The longest the connection's events are handled in one go before the event loop gets a turn.
+constexpr auto kTurn = 8ms;
 
 class X11Clipboard final : public TSnapshotClipboard {
  public:
@@ -51,17 +57,25 @@ class X11Clipboard final : public TSnapshotClipboard {
     xcb_flush(connection_);
     timer_.setSingleShot(true);
     timer_.setInterval(kTimeout);
-    connect(&timer_, &QTimer::timeout, this, [this] {
+    const auto giveUp = [this] {
       if (reader_ != nullptr) {
         reader_->GiveUp();
         Finish();
       }
-    });
+    };
+    connect(&timer_, &QTimer::timeout, this, giveUp);
+    deadline_.setSingleShot(true);
+    deadline_.setInterval(kDeadline);
+    connect(&deadline_, &QTimer::timeout, this, giveUp);
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { ProcessEvents(); });
+    resume_.setSingleShot(true);
+    resume_.setInterval(0);
+    connect(&resume_, &QTimer::timeout, this, [this] { ProcessEvents(); });
     // What the clipboard holds already is no change of its own, so it is not announced; the start-up
     // capture that follows reads it, so it is waited for here, as long as an owner may take.
     StartRead(XCB_CURRENT_TIME, /*announce=*/false);
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    bool queued = false;
     while (reader_ != nullptr && !announce_) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
@@ -71,9 +85,11 @@ class X11Clipboard final : public TSnapshotClipboard {
         Finish();
         break;
       }
-      pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-      poll(&fd, 1, static_cast<int>(left));
-      ProcessEvents();
+      if (!queued) {
+        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left));
+      }
+      queued = ProcessEvents();
     }
   }
 
@@ -89,6 +105,7 @@ class X11Clipboard final : public TSnapshotClipboard {
   void Write(QMimeData* data, TClipboardSnapshot written) override {
     reader_.reset();  // superseded
     timer_.stop();
+    deadline_.stop();
     clipboard_->setMimeData(data, QClipboard::Clipboard);
     // Qt has made its window the owner by now (it checks the owner before it returns). Once the server
     // answers this connection, every owner change up to this one has been reported to it: those are
@@ -102,29 +119,57 @@ class X11Clipboard final : public TSnapshotClipboard {
   }
 
  private:
-  void ProcessEvents() {
+  // Handles the connection's events for one turn of the event loop; true when some are left for the
+  // next turn. An owner that answers fast keeps the queue full for a whole large transfer: the turn
+  // ends after kTurn, so the window keeps answering meanwhile.
+  bool ProcessEvents() {
+    const auto end = std::chrono::steady_clock::now() + kTurn;
     while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
-      if (x11::EventType(*event) == selectionNotify_) {
-        const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(*event);
-        if (notify.selection == atoms_.selection) {
-          OwnerChanged(notify.owner, notify.selection_timestamp);
-        }
-      } else if (reader_ != nullptr && reader_->Handle(*event)) {
-        if (reader_->Done()) {
-          Finish();
-        } else {
-          timer_.start();  // the owner answers: a new wait for its next answer
-        }
+      if (std::chrono::steady_clock::now() >= end) {
+        // The queue is the connection's own: its socket may have nothing more to say, so the rest is
+        // taken up from a timer.
+        Dispatch(*event);
+        resume_.start();
+        return true;
       }
+      Dispatch(*event);
     }
     if (xcb_connection_has_error(connection_) != 0) {
       notifier_.setEnabled(false);  // the display is gone; the program ends with it
+    }
+    return false;
+  }
+
+  void Dispatch(const xcb_generic_event_t& event) {
+    if (x11::EventType(event) == selectionNotify_) {
+      const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+      if (notify.selection == atoms_.selection) {
+        OwnerChanged(notify.owner, notify.selection_timestamp);
+      }
+    } else if (reader_ != nullptr && Handle(event)) {
+      if (reader_->Done()) {
+        Finish();
+      } else {
+        timer_.start();  // the owner answers: a new wait for its next answer
+      }
+    }
+  }
+
+  // Hands the event to the reader. Memory that runs out while it takes an owner's bytes ends that read
+  // as one past the limit, not the program.
+  bool Handle(const xcb_generic_event_t& event) {
+    try {
+      return reader_->Handle(event);
+    } catch (const std::bad_alloc&) {
+      reader_->GiveUpTooLarge();
+      return true;
     }
   }
 
   void OwnerChanged(xcb_window_t owner, xcb_timestamp_t time) {
     reader_.reset();  // a newer change drops the one being read
     timer_.stop();
+    deadline_.stop();
     if (owner == XCB_WINDOW_NONE) {
       Announce({});  // the owner went away, and its content with it
       return;
@@ -134,12 +179,15 @@ class X11Clipboard final : public TSnapshotClipboard {
 
   void StartRead(xcb_timestamp_t time, bool announce) {
     announce_ = announce;
-    reader_ = std::make_unique<x11::TSelectionReader>(connection_, root_, atoms_, time, names_);
+    reader_ =
+        std::make_unique<x11::TSelectionReader>(connection_, root_, atoms_, time, names_, ClipboardLimit());
     timer_.start();
+    deadline_.start();
   }
 
   void Finish() {
     timer_.stop();
+    deadline_.stop();
     TClipboardSnapshot snapshot = reader_->Take();
     reader_.reset();
     if (announce_) {
@@ -156,7 +204,9 @@ class X11Clipboard final : public TSnapshotClipboard {
   x11::SelectionAtoms atoms_;
   QHash<xcb_atom_t, QString> names_;
   QSocketNotifier notifier_;
-  QTimer timer_;
+  QTimer timer_;     // the wait for the owner's next answer
+  QTimer deadline_;  // the wait for the whole change
+  QTimer resume_;    // takes up the events left in the queue at the end of a turn
   std::unique_ptr<x11::TSelectionReader> reader_;
   bool announce_ = true;
 };

@@ -12,8 +12,6 @@ namespace {
 
 // Properties are read in pieces of this many bytes (a reply is held whole by the connection).
 constexpr std::uint32_t kPieceBytes = 16u << 20;
-// An incremental transfer's announced size is the owner's word: room is made for this much at most.
-constexpr std::uint32_t kMaxReserve = 64u << 20;
 
 // Targets of the selection protocol itself, not content; and Qt's in-process image type, which has no
 // bytes of its own.
@@ -32,12 +30,13 @@ bool IsContentTarget(const QString& name) {
 
 TSelectionReader::TSelectionReader(xcb_connection_t* connection, xcb_window_t root,
                                    const SelectionAtoms& atoms, xcb_timestamp_t time,
-                                   QHash<xcb_atom_t, QString>& names)
+                                   QHash<xcb_atom_t, QString>& names, std::size_t limit)
     : connection_(connection),
       window_(xcb_generate_id(connection)),
       atoms_(atoms),
       time_(time),
-      names_(names) {
+      names_(names),
+      limit_(limit) {
   const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root, 0, 0, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
@@ -54,7 +53,7 @@ TSelectionReader::~TSelectionReader() {
 void TSelectionReader::Ask(xcb_atom_t target) {
   asked_ = target;
   incr_ = false;
-  incoming_.clear();
+  incoming_ = TBoundedBuffer<QByteArray>(limit_, kTextFrontRoom);
   xcb_convert_selection(connection_, window_, atoms_.selection, target, atoms_.property, time_);
   xcb_flush(connection_);
 }
@@ -95,21 +94,41 @@ bool TSelectionReader::Handle(const xcb_generic_event_t& event) {
         return true;
       }
       if (head->type == atoms_.incr) {
-        // Incremental: the value is a lower bound of the size. Deleting the property asks for each
-        // piece; an empty piece ends the transfer.
+        // Incremental: the value is a lower bound of the size, room for which is made at once. An
+        // owner that says it has more than the limit is taken at its word. Deleting the property asks
+        // for each piece; an empty piece ends the transfer.
         std::uint32_t bound = 0;
         if (xcb_get_property_value_length(head.get()) >= 4) {
           std::memcpy(&bound, xcb_get_property_value(head.get()), sizeof bound);
         }
         incr_ = true;
-        incoming_.reserve(static_cast<qsizetype>(std::min<std::uint32_t>(bound, kMaxReserve)));
+        if (bound <= limit_) {
+          incoming_.Expect(bound);
+        }
+        if (bound > limit_ || incoming_.Failed()) {
+          TooLarge();
+          return true;
+        }
         xcb_delete_property(connection_, window_, atoms_.property);
         xcb_flush(connection_);
         return true;
       }
       const std::size_t size =
           static_cast<std::size_t>(xcb_get_property_value_length(head.get())) + head->bytes_after;
-      Received(TakeProperty(size).value_or(QByteArray()));
+      if (size > limit_) {
+        // Left with the server, never fetched.
+        xcb_delete_property(connection_, window_, atoms_.property);
+        xcb_flush(connection_);
+        TooLarge();
+        return true;
+      }
+      incoming_.Expect(size);
+      bool empty = false;
+      if (!TakeProperty(incoming_, empty)) {
+        incoming_.Failed() ? TooLarge() : Received({});
+        return true;
+      }
+      Received(incoming_.Take());
       return true;
     }
     case XCB_PROPERTY_NOTIFY: {
@@ -118,14 +137,11 @@ bool TSelectionReader::Handle(const xcb_generic_event_t& event) {
           notify.state != XCB_PROPERTY_NEW_VALUE) {
         return false;
       }
-      std::optional<QByteArray> piece = TakeProperty();
-      if (!piece.has_value()) {
-        incoming_.clear();
-        Received({});
-      } else if (piece->isEmpty()) {
-        Received(std::exchange(incoming_, {}));
-      } else {
-        incoming_.append(*piece);
+      bool empty = false;
+      if (!TakeProperty(incoming_, empty)) {
+        incoming_.Failed() ? TooLarge() : Received({});
+      } else if (empty) {
+        Received(incoming_.Take());
       }
       return true;
     }
@@ -142,9 +158,27 @@ void TSelectionReader::GiveUp() {
   snapshot_ = builder_.has_value() ? builder_->Finish() : TClipboardSnapshot{};
 }
 
-std::optional<QByteArray> TSelectionReader::TakeProperty(std::size_t reserve) {
-  QByteArray out;
-  out.reserve(static_cast<qsizetype>(reserve));
+void TSelectionReader::GiveUpTooLarge() {
+  if (!Done()) {
+    TooLarge();
+  }
+}
+
+void TSelectionReader::TooLarge() {
+  // The owner is asked nothing more: a property left undeleted stops its transfer, and the reader's
+  // window goes with the reader.
+  incr_ = false;
+  incoming_ = TBoundedBuffer<QByteArray>(limit_);
+  if (!builder_.has_value()) {
+    snapshot_ = TClipboardSnapshot{};  // a list of targets this long is no list
+    return;
+  }
+  builder_->TakeTooLarge(limit_);
+  snapshot_ = builder_->Finish();
+}
+
+bool TSelectionReader::TakeProperty(TBoundedBuffer<QByteArray>& into, bool& empty) {
+  const std::size_t before = into.Size();
   std::uint32_t offset = 0;  // in 32-bit units, as the request counts
   for (;;) {
     Reply<xcb_get_property_reply_t> reply(
@@ -153,18 +187,23 @@ std::optional<QByteArray> TSelectionReader::TakeProperty(std::size_t reserve) {
                                                 XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceBytes / 4),
                                nullptr));
     if (reply == nullptr) {
-      return std::nullopt;
+      return false;
     }
     const int bytes = xcb_get_property_value_length(reply.get());
-    out.append(static_cast<const char*>(xcb_get_property_value(reply.get())), bytes);
+    // Straight from the reply into the block that keeps the bytes.
+    if (!into.Append(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                     static_cast<std::size_t>(bytes))) {
+      return false;
+    }
     if (reply->bytes_after == 0 || bytes == 0) {
       break;
     }
     offset += static_cast<std::uint32_t>(bytes / 4);
   }
+  empty = into.Size() == before;
   xcb_delete_property(connection_, window_, atoms_.property);
   xcb_flush(connection_);
-  return out;
+  return true;
 }
 
 void TSelectionReader::Received(const QByteArray& bytes) {

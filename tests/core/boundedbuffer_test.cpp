@@ -1,0 +1,119 @@
+#include "core/boundedbuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace sarvento {
+namespace {
+
+// Pieces as an owner sends them, against a limit: what is kept and how the read ends.
+TEST(BoundedBufferTest, KeepsEverythingUpToTheLimitAndNothingPastIt) {
+  using State = TBoundedBuffer<std::string>::TState;
+  const struct {
+    const char* name;
+    std::size_t limit;
+    std::size_t announced;
+    std::vector<std::size_t> pieces;
+    State state;
+  } cases[] = {
+      {"nothing at all", 10, 0, {}, State::kOpen},
+      {"exactly the limit in one piece", 10, 0, {10}, State::kOpen},
+      {"exactly the limit in pieces", 10, 0, {3, 3, 4}, State::kOpen},
+      {"one byte past the limit", 10, 0, {10, 1}, State::kTooLarge},
+      {"one piece far past the limit", 10, 0, {1000}, State::kTooLarge},
+      {"honest announcement", 200000, 150000, {100000, 50000}, State::kOpen},
+      {"announcement past the limit, little sent",
+       std::size_t{1} << 20,
+       std::size_t{1} << 40,
+       {5},
+       State::kOpen},
+      {"announcement too small", 300000, 10, {100000, 100000, 100000}, State::kOpen},
+      {"empty pieces", 10, 0, {0, 4, 0}, State::kOpen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBoundedBuffer<std::string> buffer(c.limit);
+    buffer.Expect(c.announced);
+    std::string sent;
+    bool accepted = true;
+    for (const std::size_t piece : c.pieces) {
+      std::string bytes(piece, '\0');
+      for (std::size_t i = 0; i < piece; ++i) {
+        bytes[i] = static_cast<char>('a' + (sent.size() + i) % 26);
+      }
+      sent += bytes;
+      accepted = buffer.Append(bytes.data(), bytes.size());
+      if (!accepted) {
+        break;
+      }
+    }
+    EXPECT_EQ(buffer.State(), c.state);
+    EXPECT_EQ(accepted, c.state == State::kOpen);
+    const std::string kept = buffer.Take();
+    EXPECT_EQ(kept, c.state == State::kOpen ? sent : std::string());
+    // Room an owner announced but never filled is given back.
+    EXPECT_LE(kept.capacity(), std::max<std::size_t>(kept.size() + kept.size() / 8 + 64 * 1024, 64));
+  }
+}
+
+// Reads straight into the room: never more room than one byte past the limit, and a read that takes
+// the bytes past it ends with nothing kept.
+TEST(BoundedBufferTest, RoomForDirectReadsStopsOneBytePastTheLimit) {
+  TBoundedBuffer<std::string> buffer(100000);
+  std::size_t total = 0;
+  for (;;) {
+    std::size_t room = 0;
+    char* into = buffer.Room(std::size_t{1} << 20, room);
+    if (into == nullptr) {
+      break;
+    }
+    ASSERT_GE(room, 1u);
+    ASSERT_LE(total + room, 100001u);
+    std::memset(into, 'x', room);
+    total += room;
+    if (!buffer.Commit(room)) {
+      break;
+    }
+  }
+  EXPECT_EQ(total, 100001u);
+  EXPECT_EQ(buffer.State(), TBoundedBuffer<std::string>::TState::kTooLarge);
+  EXPECT_EQ(buffer.Size(), 0u);
+  std::size_t room = 0;
+  EXPECT_EQ(buffer.Room(1, room), nullptr);
+  EXPECT_EQ(buffer.Take(), "");
+}
+
+// A container whose allocation fails past a size, as memory running out does.
+struct ScarceBytes : std::string {
+  void reserve(std::size_t n) {
+    if (n > 100000) {
+      throw std::bad_alloc();
+    }
+    std::string::reserve(n);
+  }
+};
+
+TEST(BoundedBufferTest, MemoryRunningOutEndsTheReadNotTheProgram) {
+  TBoundedBuffer<ScarceBytes> buffer(1 << 20);
+  const std::string piece(60000, 'p');
+  EXPECT_TRUE(buffer.Append(piece.data(), piece.size()));
+  EXPECT_FALSE(buffer.Append(piece.data(), piece.size()));
+  EXPECT_EQ(buffer.State(), TBoundedBuffer<ScarceBytes>::TState::kNoMemory);
+  EXPECT_EQ(std::string(buffer.Take()), "");
+
+  TBoundedBuffer<ScarceBytes> announced(1 << 20);
+  announced.Expect(1 << 19);  // the owner's word alone exhausts memory
+  EXPECT_TRUE(announced.Failed());
+}
+
+TEST(BoundedBufferTest, NoteNamesTheKindAndTheLimit) {
+  EXPECT_EQ(TooLargeNote(TTooLarge::kText, 256 * kMiB), "Clipboard text larger than 256 MiB: not shown");
+  EXPECT_EQ(TooLargeNote(TTooLarge::kPicture, kMiB), "Clipboard picture larger than 1 MiB: not shown");
+  EXPECT_EQ(TooLargeNote(TTooLarge::kText, 1000), "Clipboard text larger than 1000 bytes: not shown");
+}
+
+}  // namespace
+}  // namespace sarvento
