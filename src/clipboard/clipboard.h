@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/boundedbuffer.h"
 #include "clipboard/sharedtext.h"
+#include "core/boundedbuffer.h"
 
 class QMimeData;
 
