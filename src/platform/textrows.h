@@ -24,7 +24,7 @@
 namespace sarvento {
 
 // Bytes in one laid-out segment of a line at most.
-inline constexpr std::size_t kSegmentBytes = 8192;
+inline constexpr std::size_t kSegmentBytes = 4096;
 
 // The character a byte or code point is drawn as. NUL and the other C0 controls (the tab aside, which
 // advances to the next tab stop) and DEL are drawn as their visible symbols of the U+2400 block; a
