@@ -10,9 +10,10 @@ namespace sarvento {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-// Laid-out segments kept at most, in bytes of text and in count: what a few screens show.
-constexpr std::size_t kCacheBytes = std::size_t{4} << 20;
-constexpr std::size_t kCacheSegments = 2048;
+// Laid-out segments kept at most, in bytes of text and in count: what a few screens show. A laid-out
+// character costs about a hundred bytes (its glyphs, positions and attributes), so the bytes are few.
+constexpr std::size_t kCacheBytes = std::size_t{256} << 10;
+constexpr std::size_t kCacheSegments = 1024;
 
 struct Decoded {
   char32_t codePoint;
