@@ -128,4 +128,28 @@ inline std::string Format(const char* format, double value) {
   return buffer;
 }
 
+// Text as people write it, in lines of about 100 bytes (or one line) up to `size` bytes: CJK, Hangul,
+// Hebrew and Arabic, a combining accent, among Latin; with `emoji`, also an emoji with a skin tone, a
+// family and a flag in every piece, which the colour emoji font makes the dearest to lay out and draw.
+inline std::string MixedText(std::size_t size, bool lines, bool emoji) {
+  static const std::string kScripts =
+      "line \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 abc de "
+      "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 e\xCC\x81 123 "
+      "the quick brown fox";
+  static const std::string kEmoji =
+      "line \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 "
+      "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+      "\xF0\x9F\x91\xA7 \xF0\x9F\x87\xAF\xF0\x9F\x87\xB5 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
+      "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 e\xCC\x81 123";
+  const std::string& piece = emoji ? kEmoji : kScripts;
+  std::string text;
+  text.reserve(size);
+  while (text.size() + piece.size() + 1 <= size) {
+    text += piece;
+    text += lines ? '\n' : ' ';
+  }
+  text.resize(size, 'x');
+  return text;
+}
+
 }  // namespace sarvento::bench

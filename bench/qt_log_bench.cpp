@@ -1,6 +1,7 @@
 // The history log with a 100 MiB log, in-process on the offscreen platform: scrolling repaints (by
 // logical lines through the scroll bar, and by wrapped rows through Page Down in one 100 MiB line),
-// a line added while the view follows the end, and Ctrl+A with the copy key.
+// a line added while the view follows the end, and Ctrl+A with the copy key. The repaint and the Page
+// Down are measured with ASCII text and with mixed-script text (CJK, emoji, right-to-left).
 //
 // Baselines: the same repaint with a 1 KiB log shows whether the size of the log costs anything; the
 // copy is against a memcpy of the 100 MiB, the least that handing the bytes on can cost.
@@ -82,6 +83,30 @@ void BM_LogAddAtTheEnd(benchmark::State& state) {
   }
 }
 
+void BM_LogScrollRepaintMixed(benchmark::State& state) {
+  auto memo = MakeLog(MixedText(static_cast<std::size_t>(state.range(0)), true, state.range(1) != 0));
+  QScrollBar* bar = memo->verticalScrollBar();
+  QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  std::uint32_t position = 12345;
+  for (auto _ : state) {
+    position = position * 1103515245u + 12345u;
+    bar->setValue(bar->maximum() > 0 ? static_cast<int>(position % static_cast<std::uint32_t>(bar->maximum()))
+                                     : 0);
+    Render(*memo, target);
+  }
+  state.counters["lines"] = static_cast<double>(memo->LineCount());
+}
+
+void BM_LogPageDownInOneLongMixedLine(benchmark::State& state) {
+  auto memo = MakeLog(MixedText(kBig, false, state.range(0) != 0));
+  Key(*memo, Qt::Key_Home, Qt::ControlModifier);
+  QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    Key(*memo, Qt::Key_PageDown);
+    Render(*memo, target);
+  }
+}
+
 void BM_LogSelectAllAndCopy(benchmark::State& state) {
   auto memo = MakeLog(LogText(kBig, 5));
   for (auto _ : state) {
@@ -114,7 +139,14 @@ void BM_Memcpy100MiB(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LogScrollRepaint)->Arg(kSmall)->Arg(kBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogScrollRepaintMixed)
+    ->Args({kSmall, 0})
+    ->Args({kBig, 0})
+    ->Args({kBig, 1})
+    ->ArgNames({"bytes", "emoji"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogPageDownInOneLongLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogPageDownInOneLongMixedLine)->Arg(0)->Arg(1)->ArgName("emoji")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogAddAtTheEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy100MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogSelectedTextOfAll)->Unit(benchmark::kMillisecond);

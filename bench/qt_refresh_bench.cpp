@@ -39,11 +39,14 @@ constexpr std::size_t kSmall = 1024;
 
 std::size_t clipboardSize = 0;  // the size of the text UseClipboardText put there; 0 for none
 
-void UseClipboardText(std::size_t size) {
-  if (clipboardSize != size) {
-    Clipboard().SetAsText(LogText(size, static_cast<std::uint32_t>(size)));
+void UseClipboardText(std::size_t size, bool mixed = false) {
+  // A mixed-script text is told apart from an ASCII one of the same size by its lowest bit.
+  const std::size_t key = size * 2 + (mixed ? 1 : 0);
+  if (clipboardSize != key) {
+    Clipboard().SetAsText(mixed ? MixedText(size, true, false)
+                                : LogText(size, static_cast<std::uint32_t>(size)));
     QCoreApplication::processEvents();
-    clipboardSize = size;
+    clipboardSize = key;
   }
 }
 
@@ -80,7 +83,7 @@ void BM_PopupMenu1Popup(benchmark::State& state) {
 
 // A repaint of the scroll box's visible area at a new scroll position, label at its own size.
 void BM_ScrollRepaint(benchmark::State& state) {
-  UseClipboardText(static_cast<std::size_t>(state.range(0)));
+  UseClipboardText(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
   if (FormBases->StretchtoFit1->isChecked()) {
     FormBases->StretchtoFit1Click();
   }
@@ -112,7 +115,13 @@ BENCHMARK(BM_Handler<&TFormBases::NoTitleBar1Click>)->Name("NoTitleBar1Click")->
 BENCHMARK(BM_Handler<&TFormBases::StretchtoFit1Click>)
     ->Name("StretchtoFit1Click")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollRepaint)->Arg(kSmall)->Arg(kBig)->Unit(benchmark::kMillisecond);
+// The label's scroll repaint with ASCII text and with mixed-script text (CJK, Hebrew, Arabic).
+BENCHMARK(BM_ScrollRepaint)
+    ->Args({kSmall, 0})
+    ->Args({kBig, 0})
+    ->Args({kBig, 1})
+    ->ArgNames({"bytes", "mixed"})
+    ->Unit(benchmark::kMillisecond);
 
 struct ConversionTimes {
   double handler = 0;      // the command's own wall time: how long the window is held

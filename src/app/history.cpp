@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/utf8.h"
+#include "widgets/textrows.h"
 
 namespace sarvento {
 
@@ -20,7 +21,11 @@ int storedPictures = 0;
 
 std::string ListItemCaption(std::string_view text, std::size_t columns) {
   // Looks no further than the caption needs: a huge text costs what its first line shows.
-  const std::size_t end = Utf8LineCut(text, 0, columns);
+  std::size_t end = Utf8LineCut(text, 0, columns);
+  if (end < text.size() && text[end] != '\n' && text[end] != '\r') {
+    // Cut before a character that the next code point still belongs to (a flag, a family, an accent).
+    end = std::max<std::size_t>(ClusterStartBefore(text, end), std::min<std::size_t>(end, 1));
+  }
   std::string caption(text.substr(0, end));
   if (end < text.size()) {
     caption += kEllipsis;
@@ -32,7 +37,8 @@ THistoryItem::THistoryItem(std::string text) : THistoryItem(TSharedText(std::mov
 
 THistoryItem::THistoryItem(TSharedText text, std::size_t stampSize)
     : QListWidgetItem(nullptr, kType), text_(std::move(text)), stampSize_(std::min(stampSize, text_.size())) {
-  setText(QString::fromUtf8(ListItemCaption(text_)));
+  // NUL and the other control characters show as their visible symbols.
+  setText(VisibleText(ListItemCaption(text_)));
 }
 
 THistoryItem::~THistoryItem() {

@@ -18,8 +18,9 @@ namespace sarvento {
 inline constexpr std::size_t kListItemColumns = 200;
 
 // What a list row shows for an entry text: its first line, cut to at most `columns` characters
-// (UTF-8 code points, never split), with an ellipsis (U+2026) when anything was left out. A row is
-// one line however long the text is, so a huge clipboard text costs the list nothing to lay out.
+// (UTF-8 code points, never split, nor a character made of several), with an ellipsis (U+2026) when anything
+// was left out. A row is one line however long the text is, so a huge clipboard text costs the list nothing
+// to lay out.
 std::string ListItemCaption(std::string_view text, std::size_t columns = kListItemColumns);
 
 // One history entry: the full text (prefix included) and, for a captured picture, an optional copy of

@@ -77,12 +77,6 @@ QByteArray TextAsUtf8(const QString& type, const QByteArray& bytes) {
   return bytes;
 }
 
-// The length of bytes up to their first NUL.
-qsizetype UpToNul(const QByteArray& bytes) {
-  const void* nul = std::memchr(bytes.constData(), '\0', static_cast<std::size_t>(bytes.size()));
-  return nul != nullptr ? static_cast<const char*>(nul) - bytes.constData() : bytes.size();
-}
-
 // A bitmap offered on the clipboard. Every conversion happens only when a reader asks for it: the
 // write itself costs nothing, however large the picture. It offers PNG (the bitmap's own bytes when it
 // was PNG), the bitmap's own encoded type, and Qt's image type, from which Qt's platform clipboard
@@ -189,8 +183,8 @@ void TSnapshotBuilder::Take(const QByteArray& bytes) {
         TakeTooLarge(ClipboardLimit());
         return;
       }
-      // A text that ends before its first byte is no text: it would make an empty entry.
-      if (UpToNul(text) > 0) {
+      // An empty text is no text: it would make an empty entry. NUL bytes are text like any other.
+      if (!text.isEmpty()) {
         snapshot_.text = std::move(text);
         candidates_.clear();
       }
@@ -335,7 +329,7 @@ std::string TSnapshotClipboard::PrefixedText(std::string_view prefix) const {
     return std::string(prefix);
   }
   const QByteArray& bytes = snapshot_.text;
-  const auto length = static_cast<std::size_t>(UpToNul(bytes));
+  const auto length = static_cast<std::size_t>(bytes.size());
   std::string text = ReservedText(prefix.size() + length);
   text.append(prefix);
   text.append(bytes.constData(), length);
@@ -347,7 +341,7 @@ TSharedText TSnapshotClipboard::CapturedText(std::string_view prefix) const {
   if (!HasFormat(CF_TEXT) || bytes.isEmpty()) {
     return TSharedText(PrefixedText(prefix));
   }
-  const auto length = static_cast<std::size_t>(UpToNul(bytes));
+  const auto length = static_cast<std::size_t>(bytes.size());
   // data_ptr() hands out the array's own pointer, without a copy: it is only read here.
   const auto front = static_cast<std::size_t>(const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtBegin());
   // The room in front of the text is written once: by the first capture of this snapshot, while the
@@ -367,11 +361,7 @@ TSharedText TSnapshotClipboard::CapturedText(std::string_view prefix) const {
 }
 
 void TSnapshotClipboard::SetAsText(std::string_view text) {
-  // The text ends at its first NUL, as the text format carries it.
-  const std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) {
-    text = text.substr(0, nul);
-  }
+  // Written whole, NUL bytes included: what was captured goes back as it came.
   const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
   auto* data = new QMimeData;
   data->setData(kTextPlain, bytes);

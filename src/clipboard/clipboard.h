@@ -52,7 +52,7 @@ class TClipboard : public QObject {
   // The raw bytes of one offered type; empty when it is not offered or cannot be had.
   virtual QByteArray Data(const QString& mimeType) const = 0;
 
-  // The text as UTF-8 up to its first NUL byte; empty when there is none.
+  // The text as UTF-8, whole (NUL bytes included); empty when there is none.
   virtual std::string AsText() const = 0;
   // prefix followed by AsText(), made in the same one copy of the clipboard's bytes: a large text is
   // not copied a second time to put a few bytes in front of it.

@@ -2,17 +2,22 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTextLine>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "desktop/trace.h"
 #include "widgets/accessible.h"
+#include "widgets/textrows.h"
 #include "widgets/widgetsize.h"
 
 namespace sarvento {
@@ -20,6 +25,17 @@ namespace sarvento {
 namespace {
 
 constexpr qint64 kMaxExtent = QWIDGETSIZE_MAX;
+// A line is drawn in segments of this many bytes at most: a paint draws what is in view and a little
+// more, however long the line.
+constexpr std::size_t kLabelSegmentBytes = 2048;
+// Captions up to this size are measured by what the font draws, line by line. A larger one is
+// measured by its columns at the widest advance a character of its kind may take, so that its
+// end is always in reach; its long lines' segments stand at those columns.
+constexpr std::size_t kMeasuredBytes = std::size_t{256} << 10;
+
+bool PrintableAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
 
 }  // namespace
 
@@ -37,8 +53,18 @@ struct TLabel::Impl {
   TTextPainter painter;
   bool pressed = false;
   QPointer<QWidget> watchedParent;
+  const QWidget* owner;
 
-  explicit Impl(const QWidget* owner) : painter(owner) {}
+  // What the font draws, measured when first needed after the caption or the font changed.
+  TLayoutCache layouts;
+  bool measured = false;
+  bool exact = true;       // measured line by line (else by columns)
+  double columnWidth = 1;  // a column's width when measured by columns
+  double width = 0;        // the widest line's advance
+  // Measured line by line: where each segment of a line of several starts, and the line's end.
+  std::unordered_map<qint64, std::vector<double>> segmentX;
+
+  explicit Impl(const QWidget* o) : painter(o), owner(o) {}
 
   std::string_view Caption() const { return text.View().substr(offset); }
   const TTextIndex& Index() {
@@ -48,8 +74,111 @@ struct TLabel::Impl {
     }
     return index;
   }
+  void Changed() {
+    measured = false;
+    layouts.Clear();
+    segmentX.clear();
+  }
+  std::string_view LineBytes(qint64 line, std::size_t* start = nullptr) {
+    const TTextIndex& i = Index();
+    const std::size_t from = i.LineStart(line);
+    if (from == std::string::npos) {
+      return {};
+    }
+    if (start != nullptr) {
+      *start = from;
+    }
+    return Caption().substr(from, i.LineExtent(line, from).first - from);
+  }
+  const TLaidOutSegment& Segment(std::string_view line, std::size_t k) {
+    const std::size_t from = SegmentStart(line, k, kLabelSegmentBytes);
+    return layouts.Get(line.substr(from, SegmentStart(line, k + 1, kLabelSegmentBytes) - from));
+  }
+  void Measure() {
+    if (measured) {
+      return;
+    }
+    measured = true;
+    TLayoutStyle style;
+    style.font = owner->font();
+    style.tabStop = painter.CharWidth() * TTextIndex::kTabWidth;
+    style.lineHeight = painter.LineHeight();
+    style.ascent = painter.Ascent();
+    layouts.SetStyle(style);
+    const TTextIndex& i = Index();
+    exact = Caption().size() <= kMeasuredBytes;
+    width = 0;
+    if (!exact) {
+      columnWidth = painter.CharWidth();
+      if (!i.Ascii()) {
+        // The widest of the kinds of characters a text may hold: CJK, emoji, Arabic ligatures.
+        const QFontMetricsF metrics(style.font);
+        for (const char* wide : {"\xE4\xB8\xAD", "\xEA\xB0\x80", "\xF0\x9F\x98\x80", "\xEF\xB7\xBA", "W"}) {
+          columnWidth = std::max(columnWidth, metrics.horizontalAdvance(QString::fromUtf8(wide)));
+        }
+      }
+      width = static_cast<double>(i.LongestLineColumns()) * columnWidth;
+      return;
+    }
+    const QFontMetricsF metrics(style.font);
+    const bool monospaced =
+        metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('M'));
+    for (qint64 line = 0; line < i.Lines(); ++line) {
+      const std::string_view bytes = LineBytes(line);
+      if (monospaced && PrintableAscii(bytes)) {
+        width = std::max(width, static_cast<double>(bytes.size()) * painter.CharWidth());
+        continue;
+      }
+      const std::size_t count = SegmentCount(bytes, kLabelSegmentBytes);
+      if (count == 1) {
+        width = std::max(width, Segment(bytes, 0).Width());
+        continue;
+      }
+      std::vector<double>& xs = segmentX[line];
+      xs.assign(1, 0.0);
+      for (std::size_t k = 0; k < count; ++k) {
+        xs.push_back(xs.back() + Segment(bytes, k).Width());
+      }
+      width = std::max(width, xs.back());
+    }
+  }
   qint64 TextHeight() { return Index().Lines() * painter.LineHeight(); }
-  qint64 TextWidth() { return painter.Width(Index().LongestLineColumns()); }
+  qint64 TextWidth() {
+    Measure();
+    return static_cast<qint64>(std::ceil(width)) + 2 * kMargin;
+  }
+  // Calls draw(segment, x) for the segments of line `line` that reach into [fromX, toX) of the text.
+  template <typename Draw>
+  void Segments(qint64 line, double fromX, double toX, Draw draw) {
+    Measure();
+    std::size_t start = 0;
+    const std::string_view bytes = LineBytes(line, &start);
+    const std::size_t count = SegmentCount(bytes, kLabelSegmentBytes);
+    if (count == 1) {
+      draw(Segment(bytes, 0), 0.0, std::size_t{0});
+      return;
+    }
+    if (exact) {
+      const std::vector<double>& xs = segmentX[line];
+      for (std::size_t k = 0; k < count && xs[k] < toX; ++k) {
+        if (xs[k + 1] > fromX) {
+          draw(Segment(bytes, k), xs[k], SegmentStart(bytes, k, kLabelSegmentBytes));
+        }
+      }
+      return;
+    }
+    const TTextIndex& i = Index();
+    const auto column = static_cast<qint64>(std::max(0.0, fromX / columnWidth));
+    const std::size_t first = i.ColumnByte(start, start + bytes.size(), column) - start;
+    for (std::size_t k = SegmentOf(bytes, first, kLabelSegmentBytes); k < count; ++k) {
+      const std::size_t from = SegmentStart(bytes, k, kLabelSegmentBytes);
+      const double x = static_cast<double>(i.Columns(start, start + from)) * columnWidth;
+      if (x >= toX) {
+        break;
+      }
+      draw(Segment(bytes, k), x, from);
+    }
+  }
 };
 
 TLabel::TLabel(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this)) {
@@ -67,6 +196,7 @@ void TLabel::SetCaption(TSharedText text, std::size_t offset) {
   d_->text = std::move(text);
   d_->offset = std::min(offset, d_->text.size());
   d_->indexed = false;
+  d_->Changed();
   TextChanged();
 }
 
@@ -80,6 +210,7 @@ void TLabel::SwapCaption(TKeptCaption& kept) {
   std::swap(d_->offset, kept.offset_);
   std::swap(d_->index, kept.index_);
   std::swap(d_->indexed, kept.indexed_);
+  d_->Changed();
   TextChanged();
 }
 
@@ -139,7 +270,6 @@ void TLabel::TextChanged() {
 TLabel::TTextWindow TLabel::TextWindow(const QRect& rect, const QRect& visible) const {
   TTextWindow w;
   const double lineHeight = d_->painter.LineHeight();
-  const double charWidth = d_->painter.CharWidth();
 
   // Along one axis: where the text's origin lies in the widget. A text that fits the widget
   // starts at the widget's origin; one that had to be clamped is shifted so that the scroll
@@ -159,22 +289,35 @@ TLabel::TTextWindow TLabel::TextWindow(const QRect& rect, const QRect& visible) 
   auto clampLines = [&index](double value) {
     return static_cast<qint64>(std::clamp(value, 0.0, static_cast<double>(index.Lines())));
   };
-  auto clampColumns = [&index](double value) {
-    return static_cast<qint64>(std::clamp(value, 0.0, static_cast<double>(index.LongestLineColumns())));
-  };
   w.firstLine = clampLines(std::floor((rect.top() - w.originY) / lineHeight));
   w.endLine = clampLines(std::ceil((rect.top() + rect.height() - w.originY) / lineHeight));
-  w.firstColumn = clampColumns(std::floor((rect.left() - w.originX) / charWidth));
-  w.endColumn = clampColumns(std::ceil((rect.left() + rect.width() - w.originX) / charWidth));
+  w.firstX = std::clamp(rect.left() - w.originX, 0.0, d_->width);
+  w.endX = std::clamp(rect.left() + rect.width() - w.originX, 0.0, d_->width);
   if (rect.isEmpty()) {
     w.endLine = w.firstLine;
-    w.endColumn = w.firstColumn;
+    w.endX = w.firstX;
   }
   return w;
 }
 
 QString TLabel::LineText(qint64 line, qint64 firstColumn, qint64 endColumn) const {
   return d_->Index().LineText(line, firstColumn, endColumn);
+}
+
+std::size_t TLabel::ByteAt(qint64 line, double x) const {
+  std::size_t start = 0;
+  if (d_->LineBytes(line, &start).data() == nullptr) {
+    return std::string::npos;
+  }
+  std::size_t found = std::string::npos;
+  d_->Segments(line, x, x + 1, [&](const TLaidOutSegment& segment, double segmentX, std::size_t from) {
+    if (found == std::string::npos) {
+      const int position =
+          segment.layout.lineAt(0).xToCursor(x - segmentX, QTextLine::CursorBetweenCharacters);
+      found = start + from + segment.drawn.byteAt[static_cast<std::size_t>(position)];
+    }
+  });
+  return found;
 }
 
 void TLabel::paintEvent(QPaintEvent* event) {
@@ -187,20 +330,18 @@ void TLabel::paintEvent(QPaintEvent* event) {
     area = event->rect();
   }
   const TTextWindow w = TextWindow(area, visible);
-  if (w.firstLine >= w.endLine || w.firstColumn >= w.endColumn) {
+  if (w.firstLine >= w.endLine || w.firstX >= w.endX) {
     SARVENTO_TRACE_EVENT("label-paint", static_cast<std::int64_t>(d_->Caption().size()));
     return;
   }
   QPainter painter(this);
-  painter.setFont(font());
   painter.setPen(palette().color(foregroundRole()));
-  const TTextIndex& index = d_->Index();
-  std::size_t start = index.LineStart(w.firstLine);
-  for (qint64 line = w.firstLine; line < w.endLine && start != std::string::npos; ++line) {
-    const auto [end, next] = index.LineExtent(line, start);
-    d_->painter.PaintLine(painter, index, start, end, w.firstColumn, w.endColumn, w.originX,
-                          w.originY + static_cast<double>(line) * d_->painter.LineHeight());
-    start = next;
+  const QRectF clip(area);
+  for (qint64 line = w.firstLine; line < w.endLine; ++line) {
+    const double top = w.originY + static_cast<double>(line) * d_->painter.LineHeight();
+    d_->Segments(line, w.firstX, w.endX, [&](const TLaidOutSegment& segment, double x, std::size_t) {
+      segment.layout.draw(&painter, QPointF(w.originX + x, top), {}, clip);
+    });
   }
   SARVENTO_TRACE_EVENT("label-paint", static_cast<std::int64_t>(d_->Caption().size()));
 }
@@ -208,6 +349,7 @@ void TLabel::paintEvent(QPaintEvent* event) {
 void TLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     d_->painter.FontChanged();
+    d_->Changed();
     TextChanged();
   } else if (event->type() == QEvent::ParentChange) {
     WatchParent();

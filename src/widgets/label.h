@@ -16,8 +16,9 @@
 namespace sarvento {
 
 // A read-only, plain-text label. Never interprets markup. It keeps the text as UTF-8, indexes its lines
-// once per caption change (when first needed) and paints only the lines in view, so a caption of 100 MiB
-// costs one linear pass, not a layout of the whole text. Tabs expand to 8 columns.
+// once per caption change (when first needed) and paints only the lines in view, laid out by the font
+// segment by segment, so a caption of 100 MiB costs one linear pass, not a layout of the whole text.
+// Tab stops are 8 columns apart; NUL and other control characters show as visible symbols.
 class TLabel : public QWidget {
   Q_OBJECT
 
@@ -65,7 +66,9 @@ class TLabel : public QWidget {
 
   // The text's measure: lines (line breaks are LF, CR LF and a lone CR; a text ending in a break has
   // an empty last line), the longest line in columns (a code point is one column, a tab runs to the
-  // next multiple of 8), and the cell of one column and one line in pixels.
+  // next multiple of 8), the width of a column of the font's Latin and the height of a line in pixels.
+  // The widths of the lines are what the font draws them as, each grapheme cluster with its own
+  // advance.
   qint64 LineCount() const;
   qint64 LongestLineColumns() const;
   qreal CharWidth() const;
@@ -74,22 +77,25 @@ class TLabel : public QWidget {
   static constexpr int kMargin = TTextPainter::kMargin;
 
   // What a paint of `rect` draws when `visible` is the part of the label in view: lines
-  // [firstLine, endLine) and columns [firstColumn, endColumn), with line l's top at
-  // originY + l * LineHeight() and column c's left at originX + c * CharWidth(). A text taller or
-  // wider than a widget may be is mapped onto the label proportionally to the scroll position, so
-  // the first line shows at the top and the last at the bottom of the scroll range.
+  // [firstLine, endLine), from firstX to endX pixels of the text's width, with line l's top at
+  // originY + l * LineHeight() and the text's left edge at originX. A text taller or wider than a
+  // widget may be is mapped onto the label proportionally to the scroll position, so the first line
+  // shows at the top and the last at the bottom of the scroll range.
   struct TTextWindow {
     qint64 firstLine = 0;
     qint64 endLine = 0;
-    qint64 firstColumn = 0;
-    qint64 endColumn = 0;
+    double firstX = 0;
+    double endX = 0;
     double originY = 0;
     double originX = 0;
   };
   TTextWindow TextWindow(const QRect& rect, const QRect& visible) const;
-  // The text painted for columns [firstColumn, endColumn) of a line, tabs expanded to blanks; empty
-  // past the line's end or for a line that does not exist.
+  // Columns [firstColumn, endColumn) of a line, tabs expanded to blanks; empty past the line's end or
+  // for a line that does not exist.
   QString LineText(qint64 line, qint64 firstColumn, qint64 endColumn) const;
+  // The byte of the caption where the place nearest to x pixels into line `line` (from the text's left
+  // edge) is drawn; npos for a line that does not exist.
+  std::size_t ByteAt(qint64 line, double x) const;
 
  signals:
   void Click();  // a left-button press and release on the label

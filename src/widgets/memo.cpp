@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextCharFormat>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <compare>
@@ -18,6 +20,7 @@
 #include "widgets/accessible.h"
 #include "widgets/textindex.h"
 #include "widgets/textpainter.h"
+#include "widgets/textrows.h"
 
 namespace sarvento {
 
@@ -43,7 +46,6 @@ struct TMemo::Impl {
   std::size_t indexedPieces = 0;  // the pieces before this one are indexed
   std::size_t waitingBytes = 0;   // bytes of the pieces not yet indexed
   qint64 lines = 0;
-  qint64 widestColumns = 0;
   // Measured when first needed: a log that is given its font right after it is created never loads
   // the application's default font.
   TTextPainter painter;
@@ -61,26 +63,36 @@ struct TMemo::Impl {
       piece.index.Build(piece.text.View());
       piece.firstLine = lines;
       lines += piece.index.Lines();
-      widestColumns = std::max(widestColumns, piece.index.LongestLineColumns());
     }
     waitingBytes = 0;
     return true;
   }
 
-  // A place in the log: a logical line and a column of it (0 to the line's columns).
+  // A place in the log: a logical line and a byte of it (0 to the line's length), always between
+  // two grapheme clusters when the keys or the mouse put it there.
   struct Pos {
     qint64 line = 0;
-    qint64 column = 0;
+    std::size_t byte = 0;
     auto operator<=>(const Pos&) const = default;
   };
-  // A visual row: row `row` of logical line `line`.
+  // A visual row: row `row` of segment `segment` of logical line `line`.
   struct Row {
     qint64 line = 0;
-    qint64 row = 0;
+    std::size_t segment = 0;
+    int row = 0;
     auto operator<=>(const Row&) const = default;
   };
   struct Line {
     const Piece* piece = nullptr;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string_view Bytes() const {
+      return piece == nullptr ? std::string_view() : piece->text.View().substr(start, end - start);
+    }
+  };
+  // A segment of a line, laid out, and where it starts in the line.
+  struct Segment {
+    const TLaidOutSegment* laid = nullptr;
     std::size_t start = 0;
     std::size_t end = 0;
   };
@@ -91,8 +103,8 @@ struct TMemo::Impl {
   Pos cursor;
   bool dragging = false;
   int wheelRemainder = 0;
-  qint64 cols = 1;   // columns per row
   int viewRows = 1;  // whole rows in view
+  mutable TLayoutCache layouts;
 
   Line LineAt(qint64 line) const {
     const Piece* piece = PieceOf(line);
@@ -103,18 +115,38 @@ struct TMemo::Impl {
     const std::size_t start = piece->index.LineStart(pieceLine);
     return {piece, start, piece->index.LineExtent(pieceLine, start).first};
   }
-  qint64 Columns(qint64 line) const {
+  std::size_t Length(qint64 line) const {
     const Line l = LineAt(line);
-    return l.piece == nullptr ? 0 : l.piece->index.Columns(l.start, l.end);
+    return l.end - l.start;
   }
-  qint64 RowsOf(qint64 line) const { return std::max<qint64>(1, (Columns(line) + cols - 1) / cols); }
-  // The row that shows place p (the end of a line that fills its last row shows on that row).
-  Row RowOf(Pos p) const { return {p.line, std::min(p.column / cols, RowsOf(p.line) - 1)}; }
+  std::size_t Segments(qint64 line) const { return SegmentCount(LineAt(line).Bytes()); }
+  Segment SegmentAt(qint64 line, std::size_t k) const {
+    const std::string_view bytes = LineAt(line).Bytes();
+    const std::size_t from = SegmentStart(bytes, k);
+    const std::size_t to = SegmentStart(bytes, k + 1);
+    return {&layouts.Get(bytes.substr(from, to - from)), from, to};
+  }
+  int RowsOf(qint64 line, std::size_t k) const { return std::max(1, SegmentAt(line, k).laid->Rows()); }
+  // Where p lies in its segment's laid-out text.
+  std::pair<Segment, int> Place(Pos p) const {
+    const std::size_t k = SegmentOf(LineAt(p.line).Bytes(), p.byte);
+    const Segment s = SegmentAt(p.line, k);
+    return {s, s.laid->drawn.Position(p.byte - s.start)};
+  }
+  // The row that shows place p.
+  Row RowOf(Pos p) const {
+    const std::size_t k = SegmentOf(LineAt(p.line).Bytes(), p.byte);
+    const Segment s = SegmentAt(p.line, k);
+    const QTextLine line = s.laid->layout.lineForTextPosition(s.laid->drawn.Position(p.byte - s.start));
+    return {p.line, k, line.isValid() ? line.lineNumber() : std::max(0, s.laid->Rows() - 1)};
+  }
   bool Next(Row& r) const {
-    if (r.row + 1 < RowsOf(r.line)) {
+    if (r.row + 1 < RowsOf(r.line, r.segment)) {
       ++r.row;
+    } else if (r.segment + 1 < Segments(r.line)) {
+      r = {r.line, r.segment + 1, 0};
     } else if (r.line + 1 < lines) {
-      r = {r.line + 1, 0};
+      r = {r.line + 1, 0, 0};
     } else {
       return false;
     }
@@ -123,69 +155,91 @@ struct TMemo::Impl {
   bool Previous(Row& r) const {
     if (r.row > 0) {
       --r.row;
+    } else if (r.segment > 0) {
+      r = {r.line, r.segment - 1, RowsOf(r.line, r.segment - 1) - 1};
     } else if (r.line > 0) {
-      r = {r.line - 1, RowsOf(r.line - 1) - 1};
+      const std::size_t last = Segments(r.line - 1) - 1;
+      r = {r.line - 1, last, RowsOf(r.line - 1, last) - 1};
     } else {
       return false;
     }
     return true;
   }
-  // The first row in view when the view shows the log's end.
-  Row EndTop() const {
+  Row LastRow() const {
     if (lines == 0) {
       return {};
     }
-    Row r{lines - 1, RowsOf(lines - 1) - 1};
+    const std::size_t last = Segments(lines - 1) - 1;
+    return {lines - 1, last, RowsOf(lines - 1, last) - 1};
+  }
+  // The first row in view when the view shows the log's end.
+  Row EndTop() const {
+    Row r = LastRow();
     for (int i = 1; i < viewRows && Previous(r); ++i) {
     }
     return r;
   }
-  // p moved to the start of the code point that covers its column (a tab covers several).
-  Pos Snap(Pos p) const {
-    const Line l = LineAt(p.line);
-    if (l.piece == nullptr) {
-      return p;
-    }
-    const TTextIndex& index = l.piece->index;
-    return {p.line, index.Columns(l.start, index.ColumnByte(l.start, l.end, p.column))};
+  // The x of place p in its row (the text's left edge is 0).
+  double XOf(Pos p) const {
+    const auto [s, position] = Place(p);
+    const QTextLine line = s.laid->layout.lineAt(RowOf(p).row);
+    return line.isValid() ? line.cursorToX(position) : 0;
   }
-  // The place one code point after or before p, across line ends.
-  Pos Step(Pos p, bool forward) const {
-    const Line l = LineAt(p.line);
-    if (l.piece == nullptr) {
-      return p;
+  // The place nearest to x in row r.
+  Pos PosAt(Row r, double x) const {
+    const Segment s = SegmentAt(r.line, r.segment);
+    const QTextLine line = s.laid->layout.lineAt(r.row);
+    if (!line.isValid()) {
+      return {r.line, s.start};
     }
-    const TTextIndex& index = l.piece->index;
-    const std::string_view bytes = l.piece->text.View();
-    std::size_t byte = index.ColumnByte(l.start, l.end, p.column);
+    const int position = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    return {r.line, s.start + s.laid->drawn.byteAt[static_cast<std::size_t>(position)]};
+  }
+  // Where row r starts and ends in its line.
+  std::pair<std::size_t, std::size_t> RowBytes(Row r) const {
+    const Segment s = SegmentAt(r.line, r.segment);
+    const QTextLine line = s.laid->layout.lineAt(r.row);
+    if (!line.isValid()) {
+      return {s.start, s.end};
+    }
+    const auto& byteAt = s.laid->drawn.byteAt;
+    return {s.start + byteAt[static_cast<std::size_t>(line.textStart())],
+            s.start + byteAt[static_cast<std::size_t>(line.textStart() + line.textLength())]};
+  }
+  // The place one grapheme cluster (or, with words, one word) after or before p, across line ends.
+  Pos Step(Pos p, bool forward, bool words) const {
+    const QTextLayout::CursorMode mode = words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    const auto [s, position] = Place(p);
+    const QTextLayout& layout = s.laid->layout;
+    const auto& byteAt = s.laid->drawn.byteAt;
+    const int size = static_cast<int>(s.laid->drawn.text.size());
     if (forward) {
-      if (byte >= l.end) {
-        return p.line + 1 < lines ? Pos{p.line + 1, 0} : p;
+      if (position < size) {
+        return {p.line,
+                s.start + byteAt[static_cast<std::size_t>(layout.nextCursorPosition(position, mode))]};
       }
-      do {
-        ++byte;
-      } while (byte < l.end && IsUtf8Continuation(bytes[byte]));
-      return {p.line, index.Columns(l.start, byte)};
+      return p.line + 1 < lines ? Pos{p.line + 1, 0} : p;
     }
-    const qint64 snapped = index.Columns(l.start, byte);
-    if (snapped < p.column) {
-      return {p.line, snapped};  // p was inside a tab
+    if (position > 0) {
+      return {p.line,
+              s.start + byteAt[static_cast<std::size_t>(layout.previousCursorPosition(position, mode))]};
     }
-    if (byte == l.start) {
-      return p.line > 0 ? Pos{p.line - 1, Columns(p.line - 1)} : p;
+    if (s.start > 0) {
+      const Segment before = SegmentAt(p.line, SegmentOf(LineAt(p.line).Bytes(), s.start - 1));
+      const int end = static_cast<int>(before.laid->drawn.text.size());
+      return {p.line, before.start + before.laid->drawn.byteAt[static_cast<std::size_t>(
+                                         before.laid->layout.previousCursorPosition(end, mode))]};
     }
-    byte = Utf8CodePointStart(bytes, byte - 1, l.start);
-    return {p.line, index.Columns(l.start, byte)};
+    return p.line > 0 ? Pos{p.line - 1, Length(p.line - 1)} : p;
   }
-  Pos End() const { return lines == 0 ? Pos{} : Pos{lines - 1, Columns(lines - 1)}; }
+  Pos End() const { return lines == 0 ? Pos{} : Pos{lines - 1, Length(lines - 1)}; }
   // Where place p's bytes start: the piece's position in `pieces` and the byte in its text.
   std::pair<std::size_t, std::size_t> ByteOf(Pos p) const {
     const Line l = LineAt(p.line);
     if (l.piece == nullptr) {
       return {indexedPieces, 0};
     }
-    return {static_cast<std::size_t>(l.piece - pieces.data()),
-            l.piece->index.ColumnByte(l.start, l.end, p.column)};
+    return {static_cast<std::size_t>(l.piece - pieces.data()), l.start + std::min(p.byte, l.end - l.start)};
   }
 
   // Where place p lies in the whole log (each added text followed by a line break), in bytes.
@@ -198,13 +252,17 @@ struct TMemo::Impl {
     return pieceIndex < indexedPieces ? offset + byte : offset;
   }
   // The place of byte `global` of the whole log (the break after an added text: the end of its last
-  // line).
+  // line); a byte inside a code point goes back to its start.
   Pos PosOfByte(std::size_t global) const {
     std::size_t offset = 0;
     for (std::size_t i = 0; i < indexedPieces; ++i) {
       const Piece& piece = pieces[i];
       if (global <= offset + piece.text.size()) {
-        const std::size_t byte = global - offset;
+        std::size_t byte = global - offset;
+        const std::string_view bytes = piece.text.View();
+        while (byte > 0 && byte < bytes.size() && IsUtf8Continuation(bytes[byte])) {
+          --byte;
+        }
         // The last line that starts at or before the byte.
         qint64 low = 0;
         qint64 high = piece.index.Lines() - 1;
@@ -218,7 +276,7 @@ struct TMemo::Impl {
         }
         const std::size_t start = piece.index.LineStart(low);
         const std::size_t end = piece.index.LineExtent(low, start).first;
-        return {piece.firstLine + low, piece.index.Columns(start, std::min(byte, end))};
+        return {piece.firstLine + low, std::min(byte, end) - start};
       }
       offset += piece.text.size() + 1;
     }
@@ -293,9 +351,7 @@ struct TMemo::Impl {
         return End();
       }
     }
-    const double x = (at.x() - TTextPainter::kMargin) / painter.CharWidth();
-    const qint64 inRow = std::clamp<qint64>(static_cast<qint64>(x + 0.5), 0, cols);
-    return Snap({r.line, std::min(r.row * cols + inRow, Columns(r.line))});
+    return PosAt(r, at.x() - TTextPainter::kMargin);
   }
 };
 
@@ -333,7 +389,7 @@ void TMemo::Clear() {
   d_->indexedPieces = 0;
   d_->waitingBytes = 0;
   d_->lines = 0;
-  d_->widestColumns = 0;
+  d_->layouts.Clear();
   d_->joined.clear();
   d_->joined.shrink_to_fit();
   d_->joinedValid = true;
@@ -442,20 +498,18 @@ void TMemo::showEvent(QShowEvent* event) {
 
 void TMemo::paintEvent(QPaintEvent* event) {
   d_->IndexWaiting();
-  const TTextPainter& grid = d_->painter;
   QPainter painter(viewport());
-  painter.setFont(font());
   const QRect area = event->rect();
-  const qint64 cols = d_->cols;
-  const double charWidth = grid.CharWidth();
-  const int lineHeight = grid.LineHeight();
+  const int lineHeight = d_->painter.LineHeight();
   const auto [selFrom, selTo] = std::minmax(d_->anchor, d_->cursor);
   const QColor text = palette().color(QPalette::Text);
-  const QColor highlight = palette().color(QPalette::Highlight);
-  const QColor highlighted = palette().color(QPalette::HighlightedText);
+  QTextCharFormat selected;
+  selected.setBackground(palette().brush(QPalette::Highlight));
+  selected.setForeground(palette().brush(QPalette::HighlightedText));
   if (d_->lines == 0) {
     return;
   }
+  painter.setPen(text);
   Impl::Row r = d_->top;
   for (int row = 0;; ++row) {
     const int y = row * lineHeight;
@@ -463,30 +517,30 @@ void TMemo::paintEvent(QPaintEvent* event) {
       break;
     }
     if (y + lineHeight > area.top()) {
-      const Impl::Line line = d_->LineAt(r.line);
-      const qint64 first = r.row * cols;
-      const double originX = TTextPainter::kMargin - static_cast<double>(first) * charWidth;
-      painter.setPen(text);
-      grid.PaintLine(painter, line.piece->index, line.start, line.end, first, first + cols, originX, y);
-      // The selection's part of this row; a selected line break shows as one more column.
-      if (selFrom.line <= r.line && r.line <= selTo.line && selFrom != selTo) {
-        const qint64 columns = line.piece->index.Columns(line.start, line.end);
-        const qint64 from = std::max(first, selFrom.line == r.line ? selFrom.column : 0);
-        const qint64 to =
-            std::min({first + cols, selTo.line == r.line ? selTo.column : columns + 1, columns + 1});
+      const Impl::Segment s = d_->SegmentAt(r.line, r.segment);
+      const QTextLayout& layout = s.laid->layout;
+      const QPointF origin(TTextPainter::kMargin, y - r.row * lineHeight);
+      const QRectF band(0, y, viewport()->width(), lineHeight);
+      // The selection's part of this segment, in logical order: Qt shows it as its own text views do.
+      QList<QTextLayout::FormatRange> selections;
+      const std::size_t length = d_->Length(r.line);
+      if (selFrom != selTo && selFrom.line <= r.line && r.line <= selTo.line) {
+        const std::size_t from = std::max(s.start, selFrom.line == r.line ? selFrom.byte : 0);
+        const std::size_t to = std::min(s.end, selTo.line == r.line ? selTo.byte : length);
         if (from < to) {
-          const QRectF band(originX + static_cast<double>(from) * charWidth, y,
-                            static_cast<double>(to - from) * charWidth, lineHeight);
-          painter.fillRect(band, highlight);
-          painter.save();
-          painter.setClipRect(band);
-          painter.setPen(highlighted);
-          grid.PaintLine(painter, line.piece->index, line.start, line.end, first, first + cols, originX, y);
-          painter.restore();
+          const int first = s.laid->drawn.Position(from - s.start);
+          selections.append({first, s.laid->drawn.Position(to - s.start) - first, selected});
+        }
+        // A selected line break shows as a blank's width after the line's last row.
+        if (selTo.line > r.line && s.end == length && r.row + 1 == s.laid->Rows()) {
+          const QTextLine last = layout.lineAt(r.row);
+          const double x = origin.x() + last.x() + last.naturalTextWidth();
+          painter.fillRect(QRectF(x, y, d_->painter.CharWidth(), lineHeight), selected.background());
         }
       }
+      layout.draw(&painter, origin, selections, band);
       if (hasFocus() && d_->RowOf(d_->cursor) == r) {
-        const double x = originX + static_cast<double>(d_->cursor.column) * charWidth;
+        const double x = TTextPainter::kMargin + d_->XOf(d_->cursor);
         painter.fillRect(QRectF(x, y, 1, lineHeight), text);
       }
     }
@@ -506,14 +560,20 @@ void TMemo::UpdateScrollRanges() {
   // it reaches is the first in view at the log's end.
   const TTextPainter& grid = d_->painter;
   d_->viewRows = std::max(1, viewport()->height() / grid.LineHeight());
-  d_->cols = std::max<qint64>(
-      1, static_cast<qint64>((viewport()->width() - 2 * TTextPainter::kMargin) / grid.CharWidth()));
+  TLayoutStyle style;
+  style.font = font();
+  style.wrapWidth =
+      std::max(grid.CharWidth(), static_cast<double>(viewport()->width() - 2 * TTextPainter::kMargin));
+  style.tabStop = grid.CharWidth() * TTextIndex::kTabWidth;
+  style.lineHeight = grid.LineHeight();
+  style.ascent = grid.Ascent();
+  d_->layouts.SetStyle(style);
   const Impl::Row endTop = d_->EndTop();
   d_->settingBar = true;
   verticalScrollBar()->setRange(0, static_cast<int>(std::min<qint64>(endTop.line, INT32_MAX)));
   verticalScrollBar()->setPageStep(d_->viewRows);
   d_->settingBar = false;
-  d_->SetTop(d_->followEnd ? endTop : d_->top);
+  d_->SetTop(d_->followEnd ? endTop : std::min(d_->top, endTop));
 }
 
 void TMemo::changeEvent(QEvent* event) {
@@ -530,7 +590,7 @@ void TMemo::scrollContentsBy(int /*dx*/, int /*dy*/) {
   if (!d_->settingBar) {
     // The user moved the scroll bar: its last step shows the log's end.
     const qint64 line = verticalScrollBar()->value();
-    d_->SetTop(line >= verticalScrollBar()->maximum() ? d_->EndTop() : Impl::Row{line, 0});
+    d_->SetTop(line >= verticalScrollBar()->maximum() ? d_->EndTop() : Impl::Row{line, 0, 0});
   }
   viewport()->update();
 }
@@ -564,32 +624,21 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
   const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
   const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
   Impl::Pos p = d_->cursor;
-  const qint64 cols = d_->cols;
-  // One row up or down, keeping the column within the row where the rows allow.
+  // One row up or down, keeping the cursor's x where the rows allow.
   const auto rowUp = [&](Impl::Pos q) -> Impl::Pos {
-    if (q.column >= cols) {
-      return {q.line, q.column - cols};
-    }
-    if (q.line == 0) {
-      return {0, 0};
-    }
-    const qint64 lastRowStart = (d_->RowsOf(q.line - 1) - 1) * cols;
-    return {q.line - 1, std::min(lastRowStart + q.column, d_->Columns(q.line - 1))};
+    Impl::Row r = d_->RowOf(q);
+    const double x = d_->XOf(q);
+    return d_->Previous(r) ? d_->PosAt(r, x) : Impl::Pos{0, 0};
   };
   const auto rowDown = [&](Impl::Pos q) -> Impl::Pos {
-    const Impl::Row r = d_->RowOf(q);
-    if (r.row + 1 < d_->RowsOf(q.line)) {
-      return {q.line, std::min(q.column + cols, d_->Columns(q.line))};
-    }
-    if (q.line + 1 >= d_->lines) {
-      return d_->End();
-    }
-    return {q.line + 1, std::min(q.column - r.row * cols, d_->Columns(q.line + 1))};
+    Impl::Row r = d_->RowOf(q);
+    const double x = d_->XOf(q);
+    return d_->Next(r) ? d_->PosAt(r, x) : d_->End();
   };
   switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:
-      p = d_->Step(p, event->key() == Qt::Key_Right);
+      p = d_->Step(p, event->key() == Qt::Key_Right, control);
       break;
     case Qt::Key_Up:
       if (control) {
@@ -618,17 +667,16 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
       d_->ScrollRows(d_->viewRows);
       break;
     case Qt::Key_Home:
-      p = control ? Impl::Pos{} : Impl::Pos{p.line, d_->RowOf(p).row * cols};
+      p = control ? Impl::Pos{} : Impl::Pos{p.line, d_->RowBytes(d_->RowOf(p)).first};
       break;
     case Qt::Key_End:
-      p = control ? d_->End()
-                  : Impl::Pos{p.line, std::min((d_->RowOf(p).row + 1) * cols, d_->Columns(p.line))};
+      p = control ? d_->End() : Impl::Pos{p.line, d_->RowBytes(d_->RowOf(p)).second};
       break;
     default:
       QAbstractScrollArea::keyPressEvent(event);
       return;
   }
-  d_->MoveCursor(d_->Snap(p), extend);
+  d_->MoveCursor(p, extend);
 }
 
 void TMemo::mousePressEvent(QMouseEvent* event) {

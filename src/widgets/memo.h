@@ -5,9 +5,11 @@
 // and to scroll, and costs little more than its bytes: each added text is kept as given, shared with
 // the history list. Large texts added while the log is hidden are indexed when it is shown.
 //
-// Long lines wrap at the view's width, a column per cell of the monospaced grid, so a line's rows are
-// its columns divided by the columns per row: known without laying the text out. The vertical scroll
-// bar counts logical lines (a wrapped line is one step of it); the keys and the wheel move by rows.
+// Long lines wrap at the view's width by what the font draws (Qt's text layout, line by line, and for
+// a long line segment by segment, so only what is in view is ever laid out). The vertical scroll bar
+// counts logical lines (a wrapped line is one step of it), so it never needs the rows of the whole
+// log; the keys and the wheel move by rows. The cursor moves over whole grapheme clusters, with Ctrl
+// over words; a drag selects what is under the mouse, right-to-left runs included.
 // While the view shows the log's end, added lines keep it there. Text can be selected by mouse
 // (press, drag, shift-click) and keys (shift with the arrows, Home/End, Page Up/Down, Ctrl+Home/End),
 // all of it with Ctrl+A, and copied with the platform's copy key. The log is not editable.

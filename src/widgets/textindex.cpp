@@ -76,6 +76,7 @@ void TTextIndex::Index() {
   const char* base = text.data();
   const std::size_t n = text.size();
   hasCR = false;
+  unsigned high = 0;  // the high bits of the bytes seen: none for ASCII
   lineMarks.assign(1, LineMark{0, 0});
   columnMarks.clear();
   lines = 1;  // counting the line being read
@@ -108,6 +109,7 @@ void TTextIndex::Index() {
 #if defined(__SSE2__)
     if (n - pos >= 16) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+      high |= static_cast<unsigned>(_mm_movemask_epi8(block));
       const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')),
                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
       auto special = static_cast<unsigned>(
@@ -141,6 +143,7 @@ void TTextIndex::Index() {
     }
 #endif
     const auto byte = static_cast<unsigned char>(base[pos]);
+    high |= byte & 0x80u;
     if (byte == '\n' || byte == '\r') {
       pos = endLine(pos);
       continue;
@@ -153,6 +156,7 @@ void TTextIndex::Index() {
     ++pos;
   }
   longest = std::max(longest, column);
+  ascii = high == 0;
 }
 
 std::size_t TTextIndex::FindBreak(std::size_t pos, std::size_t limit) const {

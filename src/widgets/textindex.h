@@ -28,6 +28,8 @@ class TTextIndex {
 
   qint64 Lines() const { return lines; }
   qint64 LongestLineColumns() const { return longest; }
+  // Whether every byte of the text is ASCII.
+  bool Ascii() const { return ascii; }
 
   // Where line `line` starts; npos when there is no such line.
   std::size_t LineStart(qint64 line) const;
@@ -69,6 +71,7 @@ class TTextIndex {
   bool hasCR = false;
   qint64 lines = 1;
   qint64 longest = 0;
+  bool ascii = true;
   std::vector<LineMark> lineMarks{LineMark{0, 0}};
   std::vector<ColumnMark> columnMarks;
 };

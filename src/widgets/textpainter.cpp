@@ -2,19 +2,17 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
-#include <QPainter>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 
 #include "widgets/textindex.h"
-
 namespace sarvento {
 
 namespace {
 
-// Text is painted in runs of this many columns at fixed column positions, so every paint of a place
-// draws the same glyphs there, whatever part of a line it covers.
+// The 'M's a column's width is measured over, so that the fractional advance glyphs are laid out
+// with adds up as it does along a line.
 constexpr qint64 kChunkColumns = 128;
 
 }  // namespace
@@ -53,20 +51,6 @@ int TTextPainter::Ascent() const {
 
 qint64 TTextPainter::Width(qint64 columns) const {
   return static_cast<qint64>(std::ceil(static_cast<double>(columns) * CharWidth())) + 2 * kMargin;
-}
-
-void TTextPainter::PaintLine(QPainter& painter, const TTextIndex& index, std::size_t start, std::size_t end,
-                             qint64 firstColumn, qint64 endColumn, double originX, double top) const {
-  const double baseline = top + Ascent();
-  const qint64 endChunk = (endColumn + kChunkColumns - 1) / kChunkColumns;
-  for (qint64 chunk = std::max<qint64>(0, firstColumn) / kChunkColumns; chunk < endChunk; ++chunk) {
-    const qint64 column = chunk * kChunkColumns;
-    const QString text = index.Slice(start, end, column, column + kChunkColumns);
-    if (text.isEmpty()) {
-      break;  // past the line's end
-    }
-    painter.drawText(QPointF(originX + static_cast<double>(column) * CharWidth(), baseline), text);
-  }
 }
 
 }  // namespace sarvento

@@ -1,18 +1,14 @@
-// The grid that the display label and the history log paint plain text in, so both measure and draw
-// it alike: a column per code point (a tab runs to the next multiple of 8), the width of the font's
-// 'M'; lines on whole pixels; a blank margin left and right. Only the lines and columns asked for are
-// drawn, from a text's line index, so a text of hundreds of megabytes paints as fast as a short one.
+// The measures that the display label and the history log share: the width of the font's 'M' (a
+// column: tab stops are 8 of them apart, and a text too large to lay out whole is measured in them),
+// lines on whole pixels, a blank margin left and right. What a line is drawn as comes from the font,
+// laid out by textrows.h.
 #pragma once
 
 #include <QtGlobal>
-#include <cstddef>
 
-class QPainter;
 class QWidget;
 
 namespace sarvento {
-
-class TTextIndex;
 
 class TTextPainter {
  public:
@@ -31,11 +27,6 @@ class TTextPainter {
   int Ascent() const;
   // The pixels that `columns` columns take, margins included.
   qint64 Width(qint64 columns) const;
-
-  // Draws columns [firstColumn, endColumn) of the line [start, end) of index's text: column c's left
-  // at originX + c * CharWidth(), the line's top at top. The painter's font and pen are the caller's.
-  void PaintLine(QPainter& painter, const TTextIndex& index, std::size_t start, std::size_t end,
-                 qint64 firstColumn, qint64 endColumn, double originX, double top) const;
 
  private:
   void Measure() const;

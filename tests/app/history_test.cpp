@@ -16,6 +16,7 @@ struct CaptionCase {
 };
 
 TEST(ListItemCaptionTest, ShowsTheFirstLineCutToItsColumns) {
+  using namespace std::string_literals;
   const std::string ellipsis = "\xE2\x80\xA6";
   const CaptionCase cases[] = {
       {"", 5, ""},
@@ -31,6 +32,10 @@ TEST(ListItemCaptionTest, ShowsTheFirstLineCutToItsColumns) {
       {"\xC3\xA4\xC3\xB6\xC3\xBC", 3, "\xC3\xA4\xC3\xB6\xC3\xBC"},
       {"\xF0\x9F\x98\x80x", 1, "\xF0\x9F\x98\x80" + ellipsis},
       {"<b>x</b>", 20, "<b>x</b>"},
+      // A character of several code points is left out whole: e and a combining acute, a flag.
+      {"abe\xCC\x81", 3, "ab" + ellipsis},
+      {"a\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5", 2, "a" + ellipsis},
+      {"NUL[\0]"s, 10, "NUL[\0]"s},
   };
   for (const CaptionCase& c : cases) {
     EXPECT_EQ(ListItemCaption(c.text, c.columns), c.caption) << c.text;
@@ -41,6 +46,15 @@ TEST(ListItemCaptionTest, HugeTextCostsOnlyItsFirstLine) {
   std::string text(50 * 1024 * 1024, 'x');
   const std::string caption = ListItemCaption(text);
   EXPECT_EQ(caption, std::string(kListItemColumns, 'x') + "\xE2\x80\xA6");
+}
+
+// NUL and the other control characters show as their symbols in the row; the entry keeps every byte.
+TEST(HistoryItemTest, ShowsControlCharactersAsSymbolsAndKeepsTheTextWhole) {
+  using namespace std::string_literals;
+  const std::string text = "NUL[\0]SOH[\x01]ESC[\x1b]DEL[\x7f]tab[\t]end"s;
+  THistoryItem item(text);
+  EXPECT_EQ(item.Text(), text);
+  EXPECT_EQ(item.text(), QString::fromUtf8("NUL[\u2400]SOH[\u2401]ESC[\u241B]DEL[\u2421]tab[\t]end"));
 }
 
 TEST(HistoryItemTest, OwnsItsTextAndReleasesItsPicture) {

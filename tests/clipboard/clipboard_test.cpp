@@ -47,7 +47,7 @@ class ClipboardTest : public ::testing::Test {
   static const QMimeData& Offered() { return *system()->mimeData(QClipboard::Clipboard); }
 };
 
-TEST_F(ClipboardTest, TextRoundTripsAsUtf8UpToTheFirstNul) {
+TEST_F(ClipboardTest, TextRoundTripsWholeAsUtf8NulBytesIncluded) {
   using namespace std::string_literals;
   const struct {
     std::string written;
@@ -56,8 +56,9 @@ TEST_F(ClipboardTest, TextRoundTripsAsUtf8UpToTheFirstNul) {
       {"hello", "hello"},
       {"Grüße, 1 € — 日本", "Grüße, 1 € — 日本"},
       {"two\nlines\r\n", "two\nlines\r\n"},
-      {"abc\0def"s, "abc"},
-      {"\0def"s, ""},
+      {"abc\0def"s, "abc\0def"s},
+      {"\0def"s, "\0def"s},
+      {"NUL[\0]SOH[\x01]ESC[\x1b]end\0"s, "NUL[\0]SOH[\x01]ESC[\x1b]end\0"s},
       {"", ""},
       {"invalid \xff\xfe UTF-8 \xc3", "invalid \xff\xfe UTF-8 \xc3"},
   };
@@ -95,7 +96,9 @@ TEST_F(ClipboardTest, TextFromOtherProgramsInEachForm) {
       {"UTF-16 charset", [&](QMimeData& d) { d.setData("text/plain;charset=utf-16le", utf16Bytes); },
        "Grüße"},
       {"NUL inside", [](QMimeData& d) { d.setData("text/plain", QByteArray("before\0after", 12)); },
-       "before"},
+       std::string("before\0after", 12)},
+      {"text that starts with NUL", [](QMimeData& d) { d.setData("text/plain", QByteArray("\0x", 2)); },
+       std::string("\0x", 2)},
       {"no text", [](QMimeData& d) { d.setData("image/png", PatternPng()); }, ""},
       {"nothing", [](QMimeData&) {}, ""},
   };
@@ -348,11 +351,6 @@ TEST_F(ClipboardTest, TypesThatGiveNothingCountAsNotOffered) {
        false,
        {}},
       {"empty text", [](QMimeData& d) { d.setData("text/plain", QByteArray()); }, false, false, {}},
-      {"text that starts with NUL",
-       [](QMimeData& d) { d.setData("text/plain", QByteArray("\0x", 2)); },
-       false,
-       false,
-       {}},
       {"empty text beside a good charset",
        [](QMimeData& d) {
          d.setData("text/plain;charset=utf-8", QByteArray());
@@ -382,7 +380,7 @@ TEST_F(ClipboardTest, TypesThatGiveNothingCountAsNotOffered) {
     EXPECT_EQ(Clipboard().Formats(), c.formats);
   }
   // The text of the charset that did decode.
-  Offer(cases[4].fill);
+  Offer(cases[3].fill);
   EXPECT_EQ(Clipboard().AsText(), "caf\xc3\xa9");
 }
 
@@ -432,7 +430,7 @@ TEST_F(ClipboardTest, OwnWriteIsAnnouncedOnceWithWhatWasWritten) {
   EXPECT_EQ(recalled.MimeType(), "image/bmp");
   Clipboard().SetAsText(std::string("abc\0def", 7));
   EXPECT_EQ(spy.count(), 2);
-  EXPECT_EQ(Clipboard().AsText(), "abc");
+  EXPECT_EQ(Clipboard().AsText(), std::string("abc\0def", 7));
 }
 
 // Qt's clipboard where its reports repeat (Wayland without data-control: the compositor offers the

@@ -4,15 +4,19 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "allocation_count.h"
+#include "fontwidth.h"
 #include "repeat.h"
 
 namespace sarvento {
@@ -36,7 +40,12 @@ TEST_P(LabelMeasure, CountsLinesAndColumns) {
   label.SetCaption(std::string(c.text));
   EXPECT_EQ(label.LineCount(), c.lines);
   EXPECT_EQ(label.LongestLineColumns(), c.columns);
-  const int width = static_cast<int>(std::ceil(static_cast<double>(c.columns) * label.CharWidth()));
+  // As wide as the font draws the widest line, tab stops every 8 columns.
+  double widest = 0;
+  for (const QString& line : QString::fromStdString(c.text).split(QRegularExpression("\r\n|\r|\n"))) {
+    widest = std::max(widest, FontWidth(label.font(), line, 8 * label.CharWidth()));
+  }
+  const int width = static_cast<int>(std::ceil(widest));
   EXPECT_EQ(label.sizeHint(),
             QSize(width + 2 * TLabel::kMargin, static_cast<int>(c.lines) * label.LineHeight()));
 }
@@ -156,8 +165,8 @@ TEST(Label, PaintsOnlyTheLinesOfTheRect) {
   const TLabel::TTextWindow w = label.TextWindow(strip, visible);
   EXPECT_EQ(w.firstLine, 503);
   EXPECT_EQ(w.endLine, 504);
-  EXPECT_EQ(w.firstColumn, 0);
-  EXPECT_EQ(w.endColumn, 4);
+  EXPECT_EQ(w.firstX, 0);
+  EXPECT_EQ(w.endX, strip.width());
   EXPECT_EQ(w.originY, 0);
 }
 
@@ -229,13 +238,17 @@ TEST_F(HugeLabel, PaintsOnlyTheStripOfTheRect) {
 
 TEST(Label, WideTextMapsColumnsToTheScrollRange) {
   TLabel label;
+  // Too long to lay out whole: measured by columns, which a monospaced font draws exactly.
+  label.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   label.SetCaption(std::string(3'000'000, 'w') + "END");
   label.resize(label.sizeHint());
   ASSERT_EQ(label.width(), QWIDGETSIZE_MAX);
   const QRect right(QWIDGETSIZE_MAX - 500, 0, 500, label.LineHeight());
   const TLabel::TTextWindow w = label.TextWindow(right, right);
-  EXPECT_EQ(w.endColumn, 3'000'003);
-  EXPECT_EQ(label.LineText(0, w.endColumn - 3, w.endColumn), QStringLiteral("END"));
+  // The view's right edge is the text's end, where "END" is drawn.
+  EXPECT_NEAR(w.endX, 3'000'003 * label.CharWidth(), 1);
+  EXPECT_EQ(label.ByteAt(0, w.endX - 3 * label.CharWidth()), 3'000'000u);
+  EXPECT_EQ(label.ByteAt(0, w.endX), 3'000'003u);
 }
 
 TEST(Label, FontChangeRemeasures) {

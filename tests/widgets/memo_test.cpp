@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTest>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -94,12 +95,12 @@ class MemoView : public ::testing::Test {
     QTest::keySequence(&memo, QKeySequence::Copy);
     return Clipboard().AsText();
   }
-  // The centre of column `column` (a cell boundary) on row `row` of the view, as the log measures them.
-  QPoint At(int row, int column) const {
-    const double charWidth =
-        QFontMetricsF(memo.font()).horizontalAdvance(QString(128, QLatin1Char('M'))) / 128;
+  // The point of the place after `before` on row `row` of the view (its middle in height), as the
+  // font lays the row out.
+  QPoint At(int row, const QString& before) const {
+    const double x = QFontMetricsF(memo.font()).horizontalAdvance(before);
     const int lineHeight = QFontMetrics(memo.font()).height();
-    return {static_cast<int>(2 + column * charWidth), row * lineHeight + lineHeight / 2};
+    return {static_cast<int>(std::lround(2 + x)), row * lineHeight + lineHeight / 2};
   }
   TMemo memo;
 };
@@ -151,14 +152,14 @@ TEST_F(MemoView, KeysSelectAndTheCopyKeyCopiesTheSelectedBytes) {
 TEST_F(MemoView, MouseDragAndShiftClickSelect) {
   memo.Add("0123456789");
   memo.Add("abcdefghij");
-  QTest::mousePress(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(0, 2));
-  QTest::mouseMove(memo.viewport(), At(1, 5));
-  QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(1, 5));
+  QTest::mousePress(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(0, "01"));
+  QTest::mouseMove(memo.viewport(), At(1, "abcde"));
+  QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(1, "abcde"));
   EXPECT_EQ(Copied(), "23456789\nabcde");
-  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(0, 8));
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(0, "01234567"));
   EXPECT_EQ(Copied(), "234567");
-  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(1, 3));
-  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(5, 0));  // below the text
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(1, "abc"));
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(5, ""));  // below the text
   EXPECT_EQ(Copied(), "defghij");
 }
 
@@ -176,18 +177,32 @@ TEST_F(MemoView, LongLinesWrapAtTheViewsWidth) {
   const std::string firstRow = Copied();
   ASSERT_FALSE(firstRow.empty());
   EXPECT_EQ(firstRow, line.substr(0, firstRow.size()));
-  const double charWidth = QFontMetricsF(memo.font()).horizontalAdvance(QString(128, QLatin1Char('M'))) / 128;
-  EXPECT_LE(static_cast<double>(firstRow.size()) * charWidth, memo.viewport()->width());
-  EXPECT_GT(static_cast<double>(firstRow.size() + 1) * charWidth, memo.viewport()->width() - 4);
+  // As much of the line as fits the view's width less its margins, by the font's advances.
+  const QFontMetricsF metrics(memo.font());
+  const double room = memo.viewport()->width() - 4;
+  EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(firstRow)), room);
+  EXPECT_GT(metrics.horizontalAdvance(QString::fromStdString(line.substr(0, firstRow.size() + 1))), room);
+  // Each row down goes on from where the row before ended; End goes to the end of the row, not of
+  // the line; every row fits the view.
   QTest::keyClick(&memo, Qt::Key_Down, kShift);
-  EXPECT_EQ(Copied(), line.substr(0, 2 * firstRow.size()));
-  // End goes to the end of the row, not of the line.
+  const std::string twoRows = Copied();
+  ASSERT_GT(twoRows.size(), firstRow.size());
+  EXPECT_EQ(twoRows, line.substr(0, twoRows.size()));
   QTest::keyClick(&memo, Qt::Key_End, kShift);
-  EXPECT_EQ(Copied(), line.substr(0, 3 * firstRow.size()));
+  const std::string threeRows = Copied();
+  ASSERT_GT(threeRows.size(), twoRows.size());
+  EXPECT_LT(threeRows.size(), line.size());
+  EXPECT_EQ(threeRows, line.substr(0, threeRows.size()));
+  for (const auto& [from, to] :
+       {std::pair{firstRow.size(), twoRows.size()}, std::pair{twoRows.size(), threeRows.size()}}) {
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(line.substr(from, to - from))), room);
+    EXPECT_GT(metrics.horizontalAdvance(QString::fromStdString(line.substr(from, to - from + 1))), room);
+  }
   EXPECT_FALSE(memo.horizontalScrollBar()->isVisible());
-  // The mouse finds the wrapped rows too: row 1, column 0 is one row's worth along the line.
-  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(1, 0));
-  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(1, 3));
+  // The mouse finds the wrapped rows too: the start of row 1 is one row's worth along the line.
+  const QString secondRow = QString::fromStdString(line.substr(firstRow.size(), 3));
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(1, ""));
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(1, secondRow));
   EXPECT_EQ(Copied(), line.substr(firstRow.size(), 3));
 }
 

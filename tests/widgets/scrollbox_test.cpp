@@ -34,7 +34,7 @@ TEST_F(ScrollBox, ClientChildFillsTheVisibleArea) {
 
 TEST_F(ScrollBox, AutoSizedChildKeepsItsSizeAndScrolls) {
   auto* label = new TLabel(box_.Content());
-  label->SetCaption(Repeat("a line wider than the box is\n", 50));
+  label->SetCaption(Repeat("a line wider than the box is, in any font the machine has\n", 50));
   label->show();
   EXPECT_EQ(label->size(), label->sizeHint());
   EXPECT_EQ(label->pos(), QPoint(0, 0));
@@ -50,7 +50,7 @@ TEST_F(ScrollBox, AutoSizedChildKeepsItsSizeAndScrolls) {
 
 TEST_F(ScrollBox, HiddenChildrenDoNotCount) {
   auto* label = new TLabel(box_.Content());
-  label->SetCaption(Repeat("a line wider than the box is\n", 50));
+  label->SetCaption(Repeat("a line wider than the box is, in any font the machine has\n", 50));
   label->show();
   ASSERT_GT(box_.verticalScrollBar()->maximum(), 0);
   label->hide();
@@ -73,7 +73,7 @@ TEST_F(ScrollBox, ClientChildStaysInViewWhileContentScrolls) {
 
 TEST_F(ScrollBox, ChangingAlignmentReplacesTheChild) {
   auto* label = new TLabel(box_.Content());
-  label->SetCaption(Repeat("a line wider than the box is\n", 50));
+  label->SetCaption(Repeat("a line wider than the box is, in any font the machine has\n", 50));
   label->show();
   // Stretch on: the label fills the box and no longer sizes itself.
   label->SetAutoSize(false);

@@ -1,0 +1,260 @@
+#include "widgets/textrows.h"
+
+#include <QChar>
+#include <QTextLine>
+#include <QTextOption>
+#include <algorithm>
+
+#include "core/utf8.h"
+
+namespace sarvento {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+// Laid-out segments kept at most, in bytes of text and in count: what a few screens show. A laid-out
+// character costs about a hundred bytes (its glyphs, positions and attributes), so the bytes are few.
+constexpr std::size_t kCacheBytes = std::size_t{256} << 10;
+constexpr std::size_t kCacheSegments = 1024;
+
+struct Decoded {
+  char32_t codePoint;
+  std::size_t length;  // bytes; 1 for a byte that is not valid UTF-8
+  bool valid;
+};
+
+// The code point at `pos`; a byte that does not start a valid, shortest sequence stands alone.
+Decoded DecodeAt(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) {
+    return {lead, 1, true};
+  }
+  std::size_t length = 0;
+  char32_t cp = 0;
+  char32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    cp = lead & 0x1F;
+    least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    cp = lead & 0x0F;
+    least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    cp = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return {kReplacement, 1, false};
+  }
+  if (pos + length > text.size()) {
+    return {kReplacement, 1, false};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[pos + i]);
+    if ((byte & 0xC0) != 0x80) {
+      return {kReplacement, 1, false};
+    }
+    cp = (cp << 6) | (byte & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return {kReplacement, 1, false};
+  }
+  return {cp, length, true};
+}
+
+bool IsRegionalIndicator(char32_t cp) {
+  return cp >= 0x1F1E6 && cp <= 0x1F1FF;
+}
+
+// Code points that never start a grapheme cluster: they extend the one before them.
+bool Extends(char32_t cp) {
+  if (cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
+      (cp >= 0xE0020 && cp <= 0xE007F) || (cp >= 0xE0100 && cp <= 0xE01EF)) {
+    return true;
+  }
+  switch (QChar::category(cp)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The start of the code point before `pos` (pos > 0).
+std::size_t PreviousStart(std::string_view text, std::size_t pos) {
+  std::size_t back = pos - 1;
+  while (back > 0 && pos - back < 4 && IsUtf8Continuation(text[back])) {
+    --back;
+  }
+  return DecodeAt(text, back).length == pos - back ? back : pos - 1;
+}
+
+}  // namespace
+
+std::size_t ClusterStartBefore(std::string_view line, std::size_t pos) {
+  pos = std::min(pos, line.size());
+  // To a code point's start.
+  for (int i = 0; i < 3 && pos > 0 && pos < line.size() && IsUtf8Continuation(line[pos]); ++i) {
+    --pos;
+  }
+  // Back over marks, joiners and modifiers (a bounded walk: a run of thousands of marks is cut).
+  for (int i = 0; i < 64 && pos > 0; ++i) {
+    const char32_t here = DecodeAt(line, pos).codePoint;
+    const std::size_t before = PreviousStart(line, pos);
+    const char32_t previous = DecodeAt(line, before).codePoint;
+    if (!Extends(here) && previous != 0x200D) {
+      break;
+    }
+    pos = before;
+  }
+  // A flag is a pair of regional indicators: do not split a pair.
+  if (pos > 0 && IsRegionalIndicator(DecodeAt(line, pos).codePoint)) {
+    std::size_t run = 0;
+    for (std::size_t p = pos; p > 0 && run < 64;) {
+      const std::size_t before = PreviousStart(line, p);
+      if (!IsRegionalIndicator(DecodeAt(line, before).codePoint)) {
+        break;
+      }
+      ++run;
+      p = before;
+    }
+    if (run % 2 == 1) {
+      pos = PreviousStart(line, pos);
+    }
+  }
+  return pos;
+}
+
+char32_t VisibleCodePoint(char32_t cp) {
+  if (cp < 0x20 && cp != '\t') {
+    return 0x2400 + cp;
+  }
+  if (cp == 0x7F) {
+    return 0x2421;
+  }
+  return cp;
+}
+
+int TDrawnText::Position(std::size_t byte) const {
+  const auto at = std::lower_bound(byteAt.begin(), byteAt.end(), byte);
+  return static_cast<int>(at - byteAt.begin());
+}
+
+TDrawnText DrawnText(std::string_view utf8) {
+  TDrawnText out;
+  out.text.reserve(static_cast<qsizetype>(utf8.size()));
+  out.byteAt.reserve(utf8.size() + 1);
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const Decoded d = DecodeAt(utf8, pos);
+    const char32_t shown = d.valid ? VisibleCodePoint(d.codePoint) : kReplacement;
+    if (QChar::requiresSurrogates(shown)) {
+      out.text.append(QChar(QChar::highSurrogate(shown)));
+      out.text.append(QChar(QChar::lowSurrogate(shown)));
+      out.byteAt.push_back(static_cast<std::uint32_t>(pos));
+    } else {
+      out.text.append(QChar(static_cast<char16_t>(shown)));
+    }
+    out.byteAt.push_back(static_cast<std::uint32_t>(pos));
+    pos += d.length;
+  }
+  out.byteAt.push_back(static_cast<std::uint32_t>(utf8.size()));
+  return out;
+}
+
+QString VisibleText(std::string_view utf8) {
+  return DrawnText(utf8).text;
+}
+
+std::size_t SegmentCount(std::string_view line, std::size_t size) {
+  return std::max<std::size_t>(1, (line.size() + size - 1) / size);
+}
+
+std::size_t SegmentStart(std::string_view line, std::size_t k, std::size_t size) {
+  if (k == 0) {
+    return 0;
+  }
+  if (k >= SegmentCount(line, size)) {
+    return line.size();
+  }
+  return ClusterStartBefore(line, k * size);
+}
+
+std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size) {
+  const std::size_t count = SegmentCount(line, size);
+  std::size_t k = std::min(byte / size, count - 1);
+  while (k > 0 && byte < SegmentStart(line, k, size)) {
+    --k;
+  }
+  return k;
+}
+
+double TLaidOutSegment::Width() const {
+  double width = 0;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    width = std::max(width, layout.lineAt(i).naturalTextWidth());
+  }
+  return width;
+}
+
+std::unique_ptr<TLaidOutSegment> LayOutSegment(std::string_view segment, const TLayoutStyle& style) {
+  auto out = std::make_unique<TLaidOutSegment>();
+  out->drawn = DrawnText(segment);
+  QTextLayout& layout = out->layout;
+  layout.setText(out->drawn.text);
+  layout.setFont(style.font);
+  QTextOption option;
+  option.setWrapMode(style.wrapWidth > 0 ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
+  option.setTabStopDistance(style.tabStop);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  for (int row = 0;; ++row) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+      break;
+    }
+    // Unwrapped, a segment's row is as long as it is.
+    line.setLineWidth(style.wrapWidth > 0 ? style.wrapWidth : 1.0e6);
+    // Rows of one height with one baseline: a fallback font's taller glyphs do not push rows apart.
+    line.setPosition(QPointF(0, row * style.lineHeight + style.ascent - line.ascent()));
+  }
+  layout.endLayout();
+  return out;
+}
+
+void TLayoutCache::SetStyle(const TLayoutStyle& style) {
+  if (!(style == style_)) {
+    style_ = style;
+    Clear();
+  }
+}
+
+const TLaidOutSegment& TLayoutCache::Get(std::string_view segment) {
+  const Key key{segment.data(), segment.size()};
+  if (const auto found = find_.find(key); found != find_.end()) {
+    entries_.splice(entries_.begin(), entries_, found->second);
+    return *found->second->segment;
+  }
+  entries_.push_front(Entry{key, LayOutSegment(segment, style_)});
+  find_.emplace(key, entries_.begin());
+  bytes_ += segment.size();
+  // The entry just made stays, however large.
+  while (entries_.size() > 1 && (bytes_ > kCacheBytes || entries_.size() > kCacheSegments)) {
+    bytes_ -= entries_.back().key.size;
+    find_.erase(entries_.back().key);
+    entries_.pop_back();
+  }
+  return *entries_.front().segment;
+}
+
+void TLayoutCache::Clear() {
+  entries_.clear();
+  find_.clear();
+  bytes_ = 0;
+}
+
+}  // namespace sarvento

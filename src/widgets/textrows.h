@@ -1,0 +1,111 @@
+// What the text views (the display label, the history log, the history list) draw for a line of UTF-8
+// text, laid out by the font: Qt's text layout shapes it with the font and its fallbacks, so every
+// grapheme cluster takes the advance the font gives it, whatever its script or width, right-to-left
+// runs are placed in display order, and cursor places fall between whole clusters only.
+//
+// A line of any length is laid out in segments of at most kSegmentBytes bytes that end between
+// clusters, so that what is in view costs the same in a line of 100 MiB as in a short one. A line
+// shorter than that is one segment. Each byte of the text stays where it is: a segment's laid-out
+// string maps every one of its places back to the byte it stands for, so what is selected on screen
+// is copied as the very bytes.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QTextLayout>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace sarvento {
+
+// Bytes in one laid-out segment of a line at most.
+inline constexpr std::size_t kSegmentBytes = 4096;
+
+// The character a byte or code point is drawn as. NUL and the other C0 controls (the tab aside, which
+// advances to the next tab stop) and DEL are drawn as their visible symbols of the U+2400 block; a
+// byte that is not part of valid UTF-8 is drawn as U+FFFD. Line breaks are not passed here.
+char32_t VisibleCodePoint(char32_t codePoint);
+
+// UTF-8 text as drawn, with the byte each UTF-16 unit stands for.
+struct TDrawnText {
+  QString text;
+  // byteAt[i]: the offset of the byte that unit i starts in (both halves of a surrogate pair name
+  // their code point's first byte); byteAt[text.size()] is the length in bytes.
+  std::vector<std::uint32_t> byteAt;
+  // The first unit that stands for byte `byte` or a later one.
+  int Position(std::size_t byte) const;
+};
+TDrawnText DrawnText(std::string_view utf8);
+// The same without the byte map (the list's rows).
+QString VisibleText(std::string_view utf8);
+
+// A grapheme cluster's start at or a little before byte `pos` of text, found from the bytes around it
+// (a run of dozens of combining marks may be cut).
+std::size_t ClusterStartBefore(std::string_view text, std::size_t pos);
+
+// Segments of a line: segment k runs from SegmentStart(line, k) to SegmentStart(line, k + 1), the
+// last to the line's end. A segment starts at most kSegmentBytes bytes after the previous one, at the
+// start of a grapheme cluster; found from the bytes around it alone.
+// `size` is the bytes of a segment at most: a view that draws a segment whole uses short ones.
+std::size_t SegmentCount(std::string_view line, std::size_t size = kSegmentBytes);
+std::size_t SegmentStart(std::string_view line, std::size_t k, std::size_t size = kSegmentBytes);
+// The segment that holds byte `byte` (the line's end is in the last segment).
+std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size = kSegmentBytes);
+
+struct TLayoutStyle {
+  QFont font;
+  double wrapWidth = 0;  // 0: the segment is one row
+  double tabStop = 64;
+  int lineHeight = 1;
+  int ascent = 0;
+  friend bool operator==(const TLayoutStyle&, const TLayoutStyle&) = default;
+};
+
+// One segment laid out: its rows are the layout's lines, row r's top at r * lineHeight, all rows'
+// baselines at the style's ascent below their top whatever fallback fonts a row draws with.
+struct TLaidOutSegment {
+  TDrawnText drawn;
+  QTextLayout layout;
+  int Rows() const { return layout.lineCount(); }
+  double Width() const;  // the widest row's advance
+};
+
+// Laid-out segments, kept while they are used: every paint of a view lays out only what it has not
+// laid out before. A segment is known by where its bytes are, which never move while a view shows
+// them; Clear() whenever the text or the style changes.
+class TLayoutCache {
+ public:
+  void SetStyle(const TLayoutStyle& style);
+  const TLayoutStyle& Style() const { return style_; }
+  const TLaidOutSegment& Get(std::string_view segment);
+  void Clear();
+
+ private:
+  struct Key {
+    const char* data;
+    std::size_t size;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.data) ^ (std::hash<std::size_t>()(k.size) << 1);
+    }
+  };
+  struct Entry {
+    Key key;
+    std::unique_ptr<TLaidOutSegment> segment;
+  };
+  TLayoutStyle style_;
+  std::list<Entry> entries_;  // most recently used first
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> find_;
+  std::size_t bytes_ = 0;
+};
+
+std::unique_ptr<TLaidOutSegment> LayOutSegment(std::string_view segment, const TLayoutStyle& style);
+
+}  // namespace sarvento

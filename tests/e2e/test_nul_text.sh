@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Another program's text with NUL and other control bytes in it is taken whole: xclip offers it, the
+# program captures it into its history list, and selecting the entry puts every byte back onto the
+# clipboard, where xclip reads it (the same pattern of capture and recall as test_clipboard.sh).
+source "$(dirname "$0")/lib.sh" "$1"
+
+MAIN='^Sarvento - Clipboard Display$'
+
+e2e_setup
+data="$E2E_TMP/data"
+mkdir -p "$data"
+e2e_history_list_settings 4
+
+printf 'seed entry' >"$data/seed.txt"
+printf 'NUL[\0]SOH[\001]ESC[\033]DEL[\177]TAB[\t]end\0' >"$data/nul.txt"
+
+clipboard_is_text() { # FILE: the clipboard holds exactly this text
+  e2e_clipboard_get UTF8_STRING "$E2E_TMP/out.txt" && cmp -s "$1" "$E2E_TMP/out.txt"
+}
+expect_clipboard() { # DESCRIPTION FILE
+  e2e_poll "$E2E_TIMEOUT" clipboard_is_text "$2" ||
+    e2e_fail "after $1 the clipboard holds $(od -An -c "$E2E_TMP/out.txt" | tr -s ' \n' ' ')"
+}
+_e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+e2e_clipboard_set UTF8_STRING "$data/seed.txt"
+e2e_start_program
+main=$(e2e_wait_window "$MAIN")
+
+# Offered by xclip; a click on the first row recalls the seed, which ends xclip once the program has
+# captured the text (the program learns of the new owner before it sees the click).
+e2e_clipboard_set UTF8_STRING "$data/nul.txt"
+owner=$E2E_CLIP_PID
+deadline=$((SECONDS + E2E_TIMEOUT))
+while kill -0 "$owner" 2>/dev/null; do
+  ((SECONDS < deadline)) || e2e_fail "the program did not capture the text offered by xclip"
+  e2e_click "$main" 40 5
+  e2e_poll 1 _e2e_gone "$owner" || true
+done
+expect_clipboard "the recall of the seed" "$data/seed.txt"
+
+xdotool key Down
+expect_clipboard "selecting the text with NUL bytes" "$data/nul.txt"
+e2e_log "the text with NUL bytes came back whole ($(wc -c <"$data/nul.txt") bytes)"

@@ -1,0 +1,317 @@
+// Text as people write it, in the log and the label: wide CJK characters, characters made of several
+// code points, right-to-left scripts, NUL and tabs. Every expected width and pixel position is taken
+// from the font the machine has (Qt's own layout of the same text), never from fixed numbers; a case
+// whose script no installed font draws is skipped, not passed.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "clipboard/clipboard.h"
+#include "fontwidth.h"
+#include "repeat.h"
+#include "widgets/label.h"
+#include "widgets/memo.h"
+#include "widgets/scrollbox.h"
+#include "widgets/textrows.h"
+
+namespace sarvento {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers kControl = Qt::ControlModifier;
+constexpr int kMargin = 2;
+
+// The monospaced font the program shows text in by default, as this machine resolves it.
+QFont DisplayFont() {
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPointSize(12);
+  return font;
+}
+
+// Whether some installed font draws every character of text (no glyph is the missing-glyph box).
+bool Drawable(const QFont& font, const std::string& text) {
+  QTextLayout layout(VisibleText(text), font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QList<quint32> glyphs = run.glyphIndexes();
+    if (std::find(glyphs.begin(), glyphs.end(), 0u) != glyphs.end()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+#define SKIP_UNLESS_DRAWN(font, text)                                                          \
+  if (!Drawable(font, text)) {                                                                 \
+    GTEST_SKIP() << "no installed font draws every character of \"" << (text)                  \
+                 << "\" (install fonts-noto-cjk, fonts-noto-color-emoji, fonts-freefont-ttf)"; \
+  }
+
+double Advance(const QFont& font, const std::string& text) {
+  return FontWidth(font, VisibleText(text), 8 * FontWidth(font, QStringLiteral("M"), 64));
+}
+
+class UnicodeLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memo.setFont(DisplayFont());
+    memo.resize(500, 300);
+    memo.show();
+    memo.setFocus();
+    Clipboard().SetAsText("before");
+  }
+  std::string Copied() {
+    QTest::keySequence(&memo, QKeySequence::Copy);
+    return Clipboard().AsText();
+  }
+  // The room a row has: the view less its margins.
+  double Room() const { return memo.viewport()->width() - 2 * kMargin; }
+  // The middle of the row `row` of the view at x pixels into the text.
+  QPoint At(int row, double x) const {
+    const int lineHeight = QFontMetrics(memo.font()).height();
+    return {static_cast<int>(std::lround(kMargin + x)), row * lineHeight + lineHeight / 2};
+  }
+  void Drag(QPoint from, QPoint to) {
+    QTest::mousePress(memo.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(memo.viewport(), to);
+    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+  }
+  std::size_t Cursor() const { return memo.SelectionBytes().cursor; }
+  TMemo memo;
+};
+
+struct WrapCase {
+  const char* name;
+  std::string text;
+};
+
+std::string CjkLine(int characters) {
+  std::string line;
+  const char* const kCjk[] = {"\xE4\xB8\xAD", "\xE6\x96\x87", "\xE5\xAD\x97", "\xED\x95\x9C"};  // 中文字한
+  for (int i = 0; i < characters; ++i) {
+    line += kCjk[i % 4];
+  }
+  return line;
+}
+
+// Every row is as much of the line as fits, by the font's advances, and the next row goes on where it
+// ended: the rows cover the line once, none reaches past the view's right edge, none overlaps another.
+TEST_F(UnicodeLog, RowsAreWhatFitsByTheFontsAdvances) {
+  const WrapCase cases[] = {
+      {"Cjk", CjkLine(300) + "|END"},
+      {"MixedScripts", Repeat("abc \xE4\xB8\xAD\xE6\x96\x87 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 123 ", 30)},
+      {"Emoji", Repeat("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7|"
+                       "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5|\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD|",
+                       30)},
+      {"CombiningMarks", Repeat("e\xCC\x81o\xCC\x88u\xCC\x8A ", 60)},
+      {"Arabic",
+       Repeat("\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 ",
+              30)},
+      {"Controls", Repeat("NUL[\0]SOH[\x01]ESC[\x1b] "s, 30)},
+      {"Tabs", Repeat("a\tbc\t\xE4\xB8\xAD\t", 30)},
+      {"HugeCjk", CjkLine(100'000)},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SKIP_UNLESS_DRAWN(memo.font(), c.text.substr(0, 400));
+    memo.Clear();
+    memo.Add(c.text);
+    QTest::keyClick(&memo, Qt::Key_Home, kControl);
+    std::size_t start = 0;
+    for (int row = 0; row < 40 && start < c.text.size(); ++row) {
+      // Down, then Home: the start of the next row in logical order, also when it begins right to left.
+      QTest::keyClick(&memo, Qt::Key_Down);
+      QTest::keyClick(&memo, Qt::Key_Home);
+      // On the last row, Down goes to the line's end and Home back to the row's start.
+      const std::size_t end = Cursor() > start ? Cursor() : c.text.size();
+      ASSERT_GT(end, start) << "row " << row;
+      // Blanks at a row's end hang past the view's edge, as in every text view of Qt's.
+      std::string rowText = c.text.substr(start, end - start);
+      rowText.erase(rowText.find_last_not_of(" \t") + 1);
+      EXPECT_LE(Advance(memo.font(), rowText), Room() + 0.5) << "row " << row;
+      if (end < c.text.size()) {
+        // One more character (up to the next cursor place) would not have fitted.
+        QTest::keyClick(&memo, Qt::Key_Right, kShift);
+        const std::size_t further = Cursor();
+        QTest::keyClick(&memo, Qt::Key_Left);
+        EXPECT_GT(Advance(memo.font(), c.text.substr(start, further - start)), Room() - 0.5) << "row " << row;
+      }
+      start = end;
+    }
+  }
+}
+
+// Shift+Right and Shift+Left move over whole grapheme clusters: the copied text grows and shrinks by
+// one visible character at a time.
+TEST_F(UnicodeLog, ShiftArrowsSelectWholeCharacters) {
+  const std::vector<std::string> clusters = {
+      "e\xCC\x81",  // e + combining acute
+      "|",
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",  // family
+      "|",
+      "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5",  // flag JP
+      "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",  // flag DE
+      "|",
+      "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",  // thumbs up, skin tone
+      "\xD7\xA9\xD7\x81\xD6\xB8",          // shin with shin dot and qamats
+      "\0"s,
+      "\t",
+      "\xE4\xB8\xAD",
+      "end",
+  };
+  std::string text;
+  for (const std::string& c : clusters) {
+    text += c;
+  }
+  memo.Add(text);
+  QTest::keyClick(&memo, Qt::Key_Home, kControl);
+  std::string expected;
+  for (std::size_t i = 0; i + 1 < clusters.size(); ++i) {
+    QTest::keyClick(&memo, Qt::Key_Right, kShift);
+    expected += clusters[i];
+    EXPECT_EQ(Copied(), expected) << "after " << i + 1 << " Shift+Right";
+  }
+  for (std::size_t i = clusters.size() - 1; i-- > 1;) {
+    QTest::keyClick(&memo, Qt::Key_Left, kShift);
+    expected.resize(expected.size() - clusters[i].size());
+    EXPECT_EQ(Copied(), expected) << "back to " << i << " characters";
+  }
+}
+
+TEST_F(UnicodeLog, CtrlArrowsMoveByWords) {
+  const std::string text = "abc \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D xyz";
+  memo.Add(text);
+  QTest::keyClick(&memo, Qt::Key_Home, kControl);
+  QTest::keyClick(&memo, Qt::Key_Right, kControl | kShift);
+  EXPECT_EQ(Copied(), "abc ");
+  QTest::keyClick(&memo, Qt::Key_End);
+  QTest::keyClick(&memo, Qt::Key_Left, kControl | kShift);
+  EXPECT_EQ(Copied(), "xyz");
+}
+
+struct DragCase {
+  const char* name;
+  std::string text;
+  std::string before;  // the text before the part dragged over, in logical order
+  std::string part;    // what the drag covers on screen
+};
+
+// A drag over what a part of the text is drawn as selects exactly that part, also inside a run of
+// right-to-left text; the highlight covers the same pixels that the copied text is drawn on.
+TEST_F(UnicodeLog, DragSelectsWhatIsUnderTheMouse) {
+  const DragCase cases[] = {
+      {"Cjk",
+       "\xE4\xB8\xAD\xE6\x96\x87 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 "
+       "ABC|",
+       "\xE4\xB8\xAD\xE6\x96\x87 ", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+      {"Hebrew",
+       "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 123 \xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+       "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 xyz",
+       "abc ", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+      {"Arabic",
+       "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 123 \xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+       "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 xyz",
+       "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 123 ", "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"},
+      {"Emoji",
+       "a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+       "b",
+       "a", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"},
+      {"Nul", "x\0y\0z"s, "x\0"s, "y\0"s},
+  };
+  for (const DragCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SKIP_UNLESS_DRAWN(memo.font(), c.text);
+    memo.Clear();
+    memo.Add(c.text);
+    // Where Qt's own layout of the line draws the part: the span of its glyphs.
+    QTextLayout reference(VisibleText(c.text), memo.font());
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    reference.setTextOption(option);
+    reference.beginLayout();
+    QTextLine line = reference.createLine();
+    line.setLineWidth(Room());
+    reference.endLayout();
+    const int from = static_cast<int>(VisibleText(c.before).size());
+    const int to = from + static_cast<int>(VisibleText(c.part).size());
+    QRectF span;
+    for (const QGlyphRun& run : reference.glyphRuns(from, to - from)) {
+      span |= run.boundingRect();
+    }
+    ASSERT_FALSE(span.isEmpty());
+    const double a = span.left();
+    const double b = span.right();
+    // From just inside one edge to just inside the other: the edges of its first and last character
+    // on screen, in whichever order the script runs.
+    Drag(At(0, a + 2), At(0, b - 2));
+    EXPECT_EQ(Copied(), c.part);
+    // The highlight lies on the part's glyphs (their ink may be a little narrower than their advances).
+    const QImage shown = memo.viewport()->grab().toImage();
+    const QColor highlight = memo.palette().color(QPalette::Highlight);
+    const int y = At(0, 0).y();
+    int lit = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+      if (shown.pixelColor(x, y) == highlight) {
+        ++lit;
+        EXPECT_GE(x, kMargin + a - 3) << x;
+        EXPECT_LE(x, kMargin + b + 3) << x;
+      }
+    }
+    EXPECT_GT(lit, 0);
+  }
+}
+
+// A NUL and the other control characters are kept whole end to end in the log and drawn as symbols.
+TEST_F(UnicodeLog, ControlCharactersAreKeptAndCopiedWhole) {
+  const std::string text = "NUL[\0]SOH[\x01]ESC[\x1b]DEL[\x7f]end"s;
+  memo.Add(text);
+  QTest::keySequence(&memo, QKeySequence::SelectAll);
+  EXPECT_EQ(Copied(), text);
+  EXPECT_EQ(VisibleText(text), QString::fromUtf8("NUL[\u2400]SOH[\u2401]ESC[\u241B]DEL[\u2421]end"));
+}
+
+// The label, Stretch to Fit off in a window narrower than a line: its scroll range reaches the line's
+// end, whatever the font draws its characters as.
+TEST(UnicodeLabel, ScrollRangeReachesTheEndOfAWideLine) {
+  const std::string cases[] = {CjkLine(100) + "|END",
+                               Repeat("abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", 40) + "|END",
+                               Repeat("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 60) + "|END"};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 24));
+    TScrollBox box;
+    box.resize(700, 200);
+    auto* label = new TLabel(box.Content());
+    label->setFont(DisplayFont());
+    if (!Drawable(label->font(), text)) {
+      GTEST_SKIP() << "no installed font draws \"" << text.substr(0, 24) << "\"";
+    }
+    label->SetAutoSize(true);
+    box.SetAlign(label, TAlign::alNone);
+    label->SetCaption(text);
+    box.show();
+    const double drawn = Advance(label->font(), text);
+    EXPECT_GE(label->width(), drawn + 2 * kMargin - 1);
+    EXPECT_LE(label->width(), drawn + 2 * kMargin + 2);
+    box.horizontalScrollBar()->setValue(box.horizontalScrollBar()->maximum());
+    EXPECT_EQ(box.horizontalScrollBar()->maximum(), label->width() - box.viewport()->width());
+    // The last pixels in view are those of "END".
+    EXPECT_EQ(label->ByteAt(0, drawn), text.size());
+    EXPECT_EQ(label->ByteAt(0, drawn - Advance(label->font(), "END")), text.size() - 3);
+  }
+}
+
+}  // namespace
+}  // namespace sarvento
