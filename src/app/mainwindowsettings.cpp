@@ -381,7 +381,9 @@ void TFormBases::RunStartup() {
   // Each row's four keys follow each other in the table: amount, currency, symbol, location.
   for (const auto& [row, amount] : {std::pair<TCurrencyRow*, TOptionId>{&CurrencyFrom, TOptionId::kAmount1},
                                     {&CurrencyTo, TOptionId::kAmount2}}) {
-    const auto key = [amount](int n) { return static_cast<TOptionId>(static_cast<int>(amount) + n); };
+    // A named copy: clang before 16 cannot capture a structured binding.
+    const TOptionId first = amount;
+    const auto key = [first](int n) { return static_cast<TOptionId>(static_cast<int>(first) + n); };
     row->amount = Load<std::string>(key(0));
     row->code = Load<std::string>(key(1));
     row->symbol = Load<std::string>(key(2));
