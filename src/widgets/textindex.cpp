@@ -160,6 +160,10 @@ void TTextIndex::Index() {
 }
 
 std::size_t TTextIndex::FindBreak(std::size_t pos, std::size_t limit) const {
+  // An empty range has no break; an empty text may have no bytes at all to point into.
+  if (pos >= limit) {
+    return std::string::npos;
+  }
   const char* base = text.data();
   if (!hasCR) {
     const void* found = std::memchr(base + pos, '\n', limit - pos);
