@@ -18,42 +18,16 @@ LIMIT=$((1 << 20))
 RSS_SLACK_KIB=${HOSTILE_RSS_SLACK_KIB:-3072}
 [[ -z "${ASAN_OPTIONS:-}" ]] || RSS_SLACK_KIB=${HOSTILE_RSS_SLACK_KIB:-8192}
 
-OWNERS=()
-owners_cleanup() {
-  local pid
-  set +e
-  for pid in "${OWNERS[@]}"; do
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  e2e_cleanup
-}
-trap owners_cleanup EXIT
+source "$(dirname "$0")/owners_lib.sh"
 
 e2e_history_list_settings 10
 printf 'MaxClipboardMiB=1\n' >>"$(e2e_settings_file)"
 e2e_start_program
 WIN=$(e2e_wait_window '^Sarvento - Clipboard Display$')
 
-said() { grep -Eq "$2" "$1"; }
 notes() { grep -c "^Sarvento: Clipboard text larger than 1 MiB: not shown\.$" "$E2E_TMP/program.log" || true; }
 more_notes_than() { (($(notes) > $1)); }
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$E2E_PROGRAM_PID/status"; }
-
-# own LOG ARGS...: a peer that takes the clipboard with ARGS and logs to LOG.
-own() {
-  local log=$1
-  shift
-  : >"$log"
-  "$PEER" own --timeout 120 "$@" >"$log" 2>"$log.err" &
-  OWNERS+=("$!")
-  e2e_poll 10 said "$log" '^owned$' || e2e_fail "the clipboard peer did not take the clipboard: $(cat "$log.err")"
-}
-
-settled() {
-  "$PEER" ping "$WIN" 60000 >/dev/null || e2e_fail "the window does not answer after $1"
-  e2e_program_running || e2e_fail "the program ended after $1"
-}
 
 # captured NAME FILE ARGS...: an owner offers FILE as text; recalling the newest entry gives it back.
 captured() {

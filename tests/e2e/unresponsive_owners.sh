@@ -12,17 +12,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 e2e_setup_with_peer "${2:-}"
 data="$E2E_TMP/data"
 
-OWNERS=()
-owners_cleanup() {
-  local pid
-  set +e
-  for pid in "${OWNERS[@]}"; do
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  e2e_cleanup
-}
-trap owners_cleanup EXIT
+source "$(dirname "$0")/owners_lib.sh"
 
 # The history as a list; recalling the newest entry puts the captured text itself back onto the
 # clipboard.
@@ -33,23 +23,6 @@ WIN=$(e2e_wait_window '^Sarvento - Clipboard Display$')
 printf 'never sent' >"$data/never.txt"
 e2e_make_png "$data/never.png"
 
-said() { grep -Eq "$2" "$1"; }
-
-# own LOG ARGS...: a peer that takes the clipboard with ARGS and logs to LOG.
-own() {
-  local log=$1
-  shift
-  : >"$log"
-  "$PEER" own --timeout 120 "$@" >"$log" 2>"$log.err" &
-  OWNERS+=("$!")
-  e2e_poll 10 said "$log" '^owned$' || e2e_fail "the clipboard peer did not take the clipboard: $(cat "$log.err")"
-}
-
-# The window has handled every event queued before this call (the clipboard's change included).
-settled() {
-  "$PEER" ping "$WIN" 60000 >/dev/null || e2e_fail "the window does not answer after $1"
-  e2e_program_running || e2e_fail "the program ended after $1"
-}
 
 # A well-formed text after the silent owner is captured (its change ends the wait for the silent one): recalling the newest history entry (a click
 # on the top row, then End) puts exactly that text back onto the clipboard.
