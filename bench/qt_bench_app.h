@@ -3,6 +3,7 @@
 // settings, and helpers for clocks and resident memory.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
 #include <QByteArray>
 #include <QClipboard>
@@ -52,6 +53,12 @@ class Forms {
  private:
   QTemporaryDir dir_;
 };
+
+// A control or menu entry of the main window, found by its object name.
+template <typename T = QAction>
+T* Control(const char* name) {
+  return FormBases->findChild<T*>(QString::fromLatin1(name));
+}
 
 inline double Seconds(clockid_t clock) {
   timespec ts{};

@@ -54,14 +54,15 @@ void TextFigure(int texts, int limit) {
   QCoreApplication::processEvents();
   const std::int64_t growth = ResidentBytes() - before;
 
-  double held = static_cast<double>(FormBases->Memo1->Text().size());  // every entry text and its line break
-  for (int i = 0; i < FormBases->ListBox1->count(); ++i) {
-    held += static_cast<double>(FormBases->ListBox1->Entry(i)->Text().size());
+  double held =
+      static_cast<double>(Control<TMemo>("Memo1")->Text().size());  // every entry text and its line break
+  for (int i = 0; i < Control<THistoryList>("ListBox1")->count(); ++i) {
+    held += static_cast<double>(Control<THistoryList>("ListBox1")->Entry(i)->Text().size());
   }
   const double ratio = static_cast<double>(growth) / held;
   std::printf("%d captures of 1 MiB, limit %d: resident growth %.1f MiB, log %zu lines, list %d entries\n",
-              texts, limit, static_cast<double>(growth) / kMiB, FormBases->Memo1->LineCount(),
-              FormBases->ListBox1->count());
+              texts, limit, static_cast<double>(growth) / kMiB, Control<TMemo>("Memo1")->LineCount(),
+              Control<THistoryList>("ListBox1")->count());
   Figure("6",
          std::to_string(texts) + " captures of distinct 1 MiB texts, limit " + std::to_string(limit) +
              ": resident memory growth",
@@ -115,13 +116,13 @@ void PictureFigure(int pictures) {
   double worst = 0;
   double total = 0;
   int recalled = 0;
-  for (int i = 0; i < FormBases->ListBox1->count(); ++i) {
-    const THistoryItem* entry = FormBases->ListBox1->Entry(i);
+  for (int i = 0; i < Control<THistoryList>("ListBox1")->count(); ++i) {
+    const THistoryItem* entry = Control<THistoryList>("ListBox1")->Entry(i);
     if (entry == nullptr || entry->Picture() == nullptr) {
       continue;
     }
     const double start = WallSeconds();
-    FormBases->ListBox1->SetItemIndex(i);
+    Control<THistoryList>("ListBox1")->SetItemIndex(i);
     FormBases->ListBox1Click();
     const QByteArray pasted = Clipboard().Data(QStringLiteral("image/png"));
     const double took = WallSeconds() - start;

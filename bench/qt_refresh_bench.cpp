@@ -60,7 +60,8 @@ void BM_Memcpy100MiB(benchmark::State& state) {
   }
 }
 
-// Each handler runs with the 100 MiB text on the clipboard and in the label, after one refresh.
+// Each handler runs with the 100 MiB text on the clipboard and in the label, after one refresh: called,
+// or as a menu entry's choice (the entry named).
 template <void (TFormBases::*Handler)()>
 void BM_Handler(benchmark::State& state) {
   UseClipboardText(kBig);
@@ -68,15 +69,27 @@ void BM_Handler(benchmark::State& state) {
   for (auto _ : state) {
     (FormBases->*Handler)();
   }
-  if (FormBases->Label1->Caption().size() != kBig) {
+  if (Control<TLabel>("Label1")->Caption().size() != kBig) {
+    state.SkipWithError("the label does not show the clipboard text");
+  }
+}
+
+void BM_Entry(benchmark::State& state, const char* name) {
+  UseClipboardText(kBig);
+  FormBases->FormActivate();
+  QAction* entry = Control(name);
+  for (auto _ : state) {
+    entry->trigger();
+  }
+  if (Control<TLabel>("Label1")->Caption().size() != kBig) {
     state.SkipWithError("the label does not show the clipboard text");
   }
 }
 
 void BM_PopupMenu1Popup(benchmark::State& state) {
   // The popup refreshes only without live updates.
-  if (FormBases->UpdateWhenClipboardChanges1->isChecked()) {
-    FormBases->UpdateWhenClipboardChanges1Click();
+  if (Control("UpdateWhenClipboardChanges1")->isChecked()) {
+    Control("UpdateWhenClipboardChanges1")->trigger();
   }
   BM_Handler<&TFormBases::PopupMenu1Popup>(state);
 }
@@ -84,11 +97,11 @@ void BM_PopupMenu1Popup(benchmark::State& state) {
 // A repaint of the scroll box's visible area at a new scroll position, label at its own size.
 void BM_ScrollRepaint(benchmark::State& state) {
   UseClipboardText(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
-  if (FormBases->StretchtoFit1->isChecked()) {
-    FormBases->StretchtoFit1Click();
+  if (Control("StretchtoFit1")->isChecked()) {
+    Control("StretchtoFit1")->trigger();
   }
-  QWidget* viewport = FormBases->ScrollBox1->viewport();
-  QScrollBar* bar = FormBases->ScrollBox1->verticalScrollBar();
+  QWidget* viewport = Control<TScrollBox>("ScrollBox1")->viewport();
+  QScrollBar* bar = Control<TScrollBox>("ScrollBox1")->verticalScrollBar();
   // Painted into an image: the offscreen platform's windows are never exposed, so a repaint there
   // would paint nothing.
   QImage target(viewport->size(), QImage::Format_ARGB32_Premultiplied);
@@ -99,20 +112,22 @@ void BM_ScrollRepaint(benchmark::State& state) {
                                      : 0);
     viewport->render(&target);
   }
-  state.counters["lines"] = static_cast<double>(FormBases->Label1->LineCount());
+  state.counters["lines"] = static_cast<double>(Control<TLabel>("Label1")->LineCount());
 }
 
 BENCHMARK(BM_Memcpy100MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Handler<&TFormBases::FormActivate>)->Name("FormActivate")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PopupMenu1Popup)->Name("PopupMenu1Popup")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Handler<&TFormBases::ConvertEntireSelection1Click>)
+BENCHMARK_CAPTURE(BM_Entry, ConvertEntireSelection1Click, "ConvertEntireSelection1")
     ->Name("ConvertEntireSelection1Click")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Handler<&TFormBases::AlwaysonTop1Click>)
+BENCHMARK_CAPTURE(BM_Entry, AlwaysonTop1Click, "AlwaysonTop1")
     ->Name("AlwaysonTop1Click")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Handler<&TFormBases::NoTitleBar1Click>)->Name("NoTitleBar1Click")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Handler<&TFormBases::StretchtoFit1Click>)
+BENCHMARK_CAPTURE(BM_Entry, NoTitleBar1Click, "NoTitleBar1")
+    ->Name("NoTitleBar1Click")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Entry, StretchtoFit1Click, "StretchtoFit1")
     ->Name("StretchtoFit1Click")
     ->Unit(benchmark::kMillisecond);
 // The label's scroll repaint with ASCII text and with mixed-script text (CJK, Hebrew, Arabic).
@@ -194,13 +209,14 @@ std::string AmountsText(std::size_t size, std::uint32_t seed) {
 
 // Turns a conversion on with the 100 MiB text in the label (base conversion, or currency conversion).
 // A large text is converted on a worker thread, so the loop turns until the label shows the result.
-ConversionTimes MeasureConversionTurnedOn(void (TFormBases::*toggle)() = &TFormBases::BaseConversion1Click) {
+ConversionTimes MeasureConversionTurnedOn(const char* entry = "BaseConversion1") {
+  QAction* toggle = Control(entry);
   ConversionTimes times;
-  const char* plain = FormBases->Label1->Caption().data();
+  const char* plain = Control<TLabel>("Label1")->Caption().data();
   const double start = WallSeconds();
-  (FormBases->*toggle)();
+  toggle->trigger();
   times.handler = WallSeconds() - start;
-  while (FormBases->Label1->Caption().data() == plain) {
+  while (Control<TLabel>("Label1")->Caption().data() == plain) {
     const double turn = WallSeconds();
     const double turnCpu = ThreadCpuSeconds();
     const double turnQueued = ThreadRunQueueSeconds();
@@ -217,7 +233,7 @@ ConversionTimes MeasureConversionTurnedOn(void (TFormBases::*toggle)() = &TFormB
   constexpr int kToggles = 20;
   const double cpu = CpuSeconds();
   for (int i = 0; i < kToggles; ++i) {
-    (FormBases->*toggle)();
+    toggle->trigger();
   }
   times.toggles = (CpuSeconds() - cpu) / kToggles;
   return times;
@@ -244,8 +260,8 @@ int main(int argc, char** argv) {
     // the every-run mode the whole of it); toggled back and forth after that, each result is shown
     // again as it was. A fresh text first, so that no earlier result is at hand.
     for (const bool everyRun : {false, true}) {
-      if (FormBases->ConvertEntireSelection1->isChecked() != everyRun) {
-        FormBases->ConvertEntireSelection1Click();  // with conversion off this changes nothing shown
+      if (Control("ConvertEntireSelection1")->isChecked() != everyRun) {
+        Control("ConvertEntireSelection1")->trigger();  // with conversion off this changes nothing shown
       }
       // A text whose every run of digits converts (its first line names a small seed: a nine-digit
       // one is a run too long for base 16, and the display would say "Error" at once).
@@ -253,29 +269,29 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents();
       clipboardSize = 0;
       conversion[everyRun] = MeasureConversionTurnedOn();
-      if (FormBases->Label1->Caption() == "Error") {
+      if (Control<TLabel>("Label1")->Caption() == "Error") {
         std::fprintf(stderr, "the conversion failed: the figure would not measure it\n");
         return 1;
       }
-      if (FormBases->BaseConversion1->isChecked()) {
-        FormBases->BaseConversion1Click();
+      if (Control("BaseConversion1")->isChecked()) {
+        Control("BaseConversion1")->trigger();
       }
     }
     // Currency conversion turned on in the same way, on a 100 MiB text of amounts.
     for (const bool everyAmount : {false, true}) {
-      if (FormBases->ConvertEntireSelection1->isChecked() != everyAmount) {
-        FormBases->ConvertEntireSelection1Click();
+      if (Control("ConvertEntireSelection1")->isChecked() != everyAmount) {
+        Control("ConvertEntireSelection1")->trigger();
       }
       Clipboard().SetAsText(AmountsText(kBig, everyAmount ? 9 : 10));
       QCoreApplication::processEvents();
       clipboardSize = 0;
-      currency[everyAmount] = MeasureConversionTurnedOn(&TFormBases::CurrencyConversion2Click);
-      if (FormBases->Label1->Caption().find("\xE2\x82\xAC") == std::string_view::npos) {
+      currency[everyAmount] = MeasureConversionTurnedOn("CurrencyConversion2");
+      if (Control<TLabel>("Label1")->Caption().find("\xE2\x82\xAC") == std::string_view::npos) {
         std::fprintf(stderr, "no amount was converted: the figure would not measure it\n");
         return 1;
       }
-      if (FormBases->CurrencyConversion2->isChecked()) {
-        FormBases->CurrencyConversion2Click();
+      if (Control("CurrencyConversion2")->isChecked()) {
+        Control("CurrencyConversion2")->trigger();
       }
     }
     Clipboard().SetAsText("");

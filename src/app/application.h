@@ -5,13 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/dialogforms.h"
+
 class QIcon;
 
 namespace sarvento {
-
-class TBasesDlg;
-class TOKBottomDlgAbout;
-class TOKBottomDlgCurrConfig;
 
 // Creates FormBases, which runs its start-up, reading the settings file named after executablePath in
 // settingsDirectory. The unit variables of the main window first get their program-start values, so
@@ -20,13 +18,6 @@ void CreateForms(const std::filesystem::path& settingsDirectory, const std::stri
 
 // Destroys the forms; the main window leaves the clipboard viewer chain as it goes.
 void DestroyForms();
-
-// The dialogs BasesDlg, OKBottomDlgAbout and OKBottomDlgCurrConfig, each created when it is first
-// asked for between CreateForms and DestroyForms (nullptr outside that span). None of them shows
-// before the main window does, so the start-up does not pay for laying out their controls.
-TBasesDlg* BasesDialog();
-TOKBottomDlgAbout* AboutDialog();
-TOKBottomDlgCurrConfig* CurrConfigDialog();
 
 // The window icon: the PNG renderings of the program's SVG icon compiled into the program, one per
 // size given to the window manager. An icon of pixmaps needs no SVG icon engine at start-up.

@@ -6,32 +6,27 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
-#include <new>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "app/about.h"
-#include "app/application.h"
 #include "app/basedialog.h"
 #include "app/curr.h"
+#include "app/dialogforms.h"
+#include "app/displayrefresh.h"
 #include "app/history.h"
 #include "clipboard/clipboard.h"
 #include "clipboard/picture.h"
-#include "core/displaytext.h"
 #include "desktop/datetime.h"
 #include "desktop/trace.h"
-#include "desktop/x11/activate.h"
-#include "desktop/x11/taskbar.h"
+#include "widgets/accessible.h"
 #include "widgets/dialogs.h"
 #include "widgets/image.h"
 #include "widgets/label.h"
@@ -60,18 +55,7 @@ void PassContextMenuOn(QAbstractScrollArea* area) {
 }  // namespace
 
 void DeleteOldestHistoryItem() {
-  THistoryList* list = FormBases->ListBox1;
-  if (list->count() == 0) {
-    throw std::out_of_range("List index out of bounds (0)");
-  }
-  const int selected = list->ItemIndex();
-  // The entry's destruction releases its stored picture.
-  delete list->takeItem(0);
-  if (selected <= 0) {
-    // Qt moves the current entry of a single-selection list on to the next one and selects it; the
-    // removed entry's selection goes with it, and no selection appears where there was none.
-    list->SetItemIndex(-1);
-  }
+  FormBases->History().DeleteOldest();
 }
 
 TFormBases::TFormBases(std::filesystem::path settingsDirectory, std::string executablePath, QWidget* parent)
@@ -80,7 +64,7 @@ TFormBases::TFormBases(std::filesystem::path settingsDirectory, std::string exec
       executablePath_(std::move(executablePath)) {
   // Before any child exists: the platform's keeper of the taskbar hint looks for itself among the
   // window's direct children and is not made when it finds some other child there.
-  SetSkipTaskbar(this);
+  chrome_.SkipTaskbar();
   // A tool window is seldom the active one; its hints must show all the same.
   setAttribute(Qt::WA_AlwaysShowToolTips);
   CreateControls();
@@ -101,40 +85,43 @@ TFormBases::~TFormBases() {
 }
 
 void TFormBases::CreateControls() {
-  setupUi(this);
+  // What screen readers read of the label and the log, before they exist.
+  InstallAccessibility();
+  ui_.setupUi(this);
   move(520, 88);  // the form's place in its design; only its size comes with it
-  PassContextMenuOn(ScrollBox1);
+  PassContextMenuOn(ui_.ScrollBox1);
   // The display and history controls scroll with the box's content; the history controls lie above the
   // display controls and hide them while shown.
-  for (QWidget* control : std::initializer_list<QWidget*>{Label1, Image1, Memo1, ListBox1}) {
-    control->setParent(ScrollBox1->Content());
+  for (QWidget* control : std::initializer_list<QWidget*>{ui_.Label1, ui_.Image1, ui_.Memo1, ui_.ListBox1}) {
+    control->setParent(ui_.ScrollBox1->Content());
   }
-  Label1->show();
-  Image1->show();
+  ui_.Label1->show();
+  ui_.Image1->show();
   // The history controls are hidden in the design: hidden explicitly, or the first show of the window
   // would show them over the label, whatever the history option says.
-  Memo1->hide();
-  ListBox1->hide();
-  PassContextMenuOn(Memo1);
-  PassContextMenuOn(ListBox1);
-  Label1->SetCaption(std::string("Label1"));
-  connect(Label1, &TLabel::Click, this, &TFormBases::Label1Click);
-  refresh_ = new TDisplayRefresh(Label1, this);
-  connect(ListBox1, &THistoryList::Click, this, &TFormBases::ListBox1Click);
+  ui_.Memo1->hide();
+  ui_.ListBox1->hide();
+  PassContextMenuOn(ui_.Memo1);
+  PassContextMenuOn(ui_.ListBox1);
+  ui_.Label1->SetCaption(std::string("Label1"));
+  connect(ui_.Label1, &TLabel::Click, this, &TFormBases::Label1Click);
+  refresh_ = new TDisplayRefresh(ui_.Label1, this);
+  history_ = std::make_unique<TClipboardHistory>(*ui_.Memo1, *ui_.ListBox1);
+  connect(ui_.ListBox1, &THistoryList::Click, this, &TFormBases::ListBox1Click);
   FontDialog1 = QFont(QStringLiteral("MS Sans Serif"), 8);
 }
 
 void TFormBases::CreateMenu() {
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  connect(PopupMenu1, &QMenu::aboutToShow, this, &TFormBases::PopupMenu1Popup);
-  MaxItemsGroup = new QActionGroup(this);
-  MaxItemsGroup->setObjectName(QStringLiteral("MaxItemsGroup"));
+  popupMenu_ = new QMenu(this);
+  popupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+  connect(popupMenu_, &QMenu::aboutToShow, this, &TFormBases::PopupMenu1Popup);
+  maxItemsGroup_ = new QActionGroup(this);
+  maxItemsGroup_->setObjectName(QStringLiteral("MaxItemsGroup"));
   // Radio entries whose mark may also sit on none of them (a stored limit that no entry offers).
-  MaxItemsGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  maxItemsGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
 
   // The form lists the entries in menu order, each with its depth in the menu.
-  std::vector<QMenu*> menus{PopupMenu1};
+  std::vector<QMenu*> menus{popupMenu_};
   for (QAction* entry : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
     const int level = entry->property("level").toInt();
     menus.resize(static_cast<std::size_t>(level));
@@ -146,128 +133,58 @@ void TFormBases::CreateMenu() {
     }
     if (const QVariant tag = entry->property("tag"); tag.isValid()) {
       entry->setData(tag);
-      MaxItemsGroup->addAction(entry);
-      connect(entry, &QAction::triggered, this, [this, entry] {
-        entry->setChecked(!entry->isChecked());  // see Bind
-        MaxItemsInListClick(entry);
-      });
+      maxItemsGroup_->addAction(entry);
+      connect(entry, &QAction::triggered, this, [this, entry] { MaxItemsInListClick(entry); });
     }
   }
 
-  Bind(AlwaysonTop1, &TFormBases::AlwaysonTop1Click);
-  Bind(NoTitleBar1, &TFormBases::NoTitleBar1Click);
-  Bind(UpdateWhenClipboardChanges1, &TFormBases::UpdateWhenClipboardChanges1Click);
-  Bind(ConvertEntireSelection1, &TFormBases::ConvertEntireSelection1Click);
-  Bind(BaseConversion1, &TFormBases::BaseConversion1Click);
-  Bind(BaseSelection1, &TFormBases::BaseSelection1Click);
-  Bind(CurrencyConversion2, &TFormBases::CurrencyConversion2Click);
-  Bind(CurrencyConfiguration1, &TFormBases::CurrencyConfiguration1Click);
-  Bind(ChangeFont1, &TFormBases::ChangeFont1Click);
-  Bind(ScrollingClipboardHistory1, nullptr);
-  Bind(Active1, &TFormBases::Active1Click);
-  Bind(ViewasText2, &TFormBases::ViewasText2Click);
-  Bind(ViewasList1, &TFormBases::ViewasText2Click);
-  Bind(ShowFullListIteminToolTip1, &TFormBases::ShowFullListIteminToolTip1Click);
-  Bind(ForceSelectedListItemOntoClipboard1, &TFormBases::ForceSelectedListItemOntoClipboard1Click);
-  Bind(StoreGraphicsinListItems1, &TFormBases::StoreGraphicsinListItems1Click);
-  Bind(IncludeDateTime1, &TFormBases::IncludeDateTime1Click);
-  Bind(ClearHistory1, &TFormBases::ClearHistory1Click);
-  Bind(AutoselectViewType1, &TFormBases::AutoselectViewType1Click);
-  Bind(ViewasText1, &TFormBases::ViewasText1Click);
-  Bind(ViewasBitmapGraphic1, &TFormBases::ViewasBitmapGraphic1Click);
-  Bind(ViewasVectorGraphic1, &TFormBases::ViewasVectorGraphic1Click);
-  Bind(StretchtoFit1, &TFormBases::StretchtoFit1Click);
-  Bind(AboutSarvento1, &TFormBases::AboutSarvento1Click);
-  Bind(Close1, &TFormBases::Close1Click);
+  // Entries whose mark is all there is to them (live updates, the date/time stamp, the recall's write,
+  // the stored pictures) need no handler: the mark is read where it matters.
+  // The history's submenu entry holds an option but is no command: a menu opens its submenu and never
+  // chooses it, and a choice made all the same (QAction::trigger) leaves the mark as it was.
+  QAction* history = ui_.ScrollingClipboardHistory1;
+  connect(history, &QAction::triggered, this, [history](bool checked) { history->setChecked(!checked); });
+  Bind(ui_.AlwaysonTop1, &TFormBases::AlwaysonTop1Click);
+  Bind(ui_.NoTitleBar1, &TFormBases::NoTitleBar1Click);
+  Bind(ui_.ConvertEntireSelection1, &TFormBases::ConvertEntireSelection1Click);
+  Bind(ui_.BaseConversion1, &TFormBases::BaseConversion1Click);
+  Bind(ui_.BaseSelection1, &TFormBases::BaseSelection1Click);
+  Bind(ui_.CurrencyConversion2, &TFormBases::CurrencyConversion2Click);
+  Bind(ui_.CurrencyConfiguration1, &TFormBases::CurrencyConfiguration1Click);
+  Bind(ui_.ChangeFont1, &TFormBases::ChangeFont1Click);
+  Bind(ui_.Active1, &TFormBases::Active1Click);
+  Bind(ui_.ViewasText2, &TFormBases::ViewasText2Click);
+  Bind(ui_.ViewasList1, &TFormBases::ViewasList1Click);
+  Bind(ui_.ShowFullListIteminToolTip1, &TFormBases::ShowFullListIteminToolTip1Click);
+  Bind(ui_.ClearHistory1, &TFormBases::ClearHistory1Click);
+  Bind(ui_.AutoselectViewType1, &TFormBases::AutoselectViewType1Click);
+  Bind(ui_.ViewasText1, &TFormBases::ViewasText1Click);
+  Bind(ui_.ViewasBitmapGraphic1, &TFormBases::ViewasBitmapGraphic1Click);
+  Bind(ui_.ViewasVectorGraphic1, &TFormBases::ViewasVectorGraphic1Click);
+  Bind(ui_.StretchtoFit1, &TFormBases::StretchtoFit1Click);
+  Bind(ui_.AboutSarvento1, &TFormBases::AboutSarvento1Click);
+  Bind(ui_.Close1, &TFormBases::Close1Click);
 
   // The desktops' other key for the context menu, beside the Menu key (which comes as a context menu
   // event), wherever the focus is in the window.
   auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
   menuKey->setObjectName(QStringLiteral("PopupMenuKey"));
   menuKey->setContext(Qt::WindowShortcut);
-  connect(menuKey, &QShortcut::activated, this, [this] { PopupMenu1->popup(KeyboardMenuPlace()); });
+  connect(menuKey, &QShortcut::activated, this, [this] { popupMenu_->popup(KeyboardMenuPlace()); });
 }
 
 void TFormBases::Bind(QAction* action, void (TFormBases::*handler)()) {
-  connect(action, &QAction::triggered, this, [this, action, handler] {
-    // Qt flips a checkable entry's mark before it reports the choice, but the handlers set the marks
-    // themselves: undo Qt's flip so that choosing an entry and calling its handler act the same.
-    if (action->isCheckable()) {
-      action->setChecked(!action->isChecked());
-    }
-    if (handler != nullptr) {
-      (this->*handler)();
-    }
-  });
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Start-up and settings
-
-void TFormBases::FormCreate() {
-  // The read limit holds from the clipboard's first read on, the content it holds at start included.
-  std::exception_ptr failed;
-  try {
-    LoadClipboardLimit();
-  } catch (...) {
-    failed = std::current_exception();
-  }
-  if (handle_ == 0) {
-    connect(&Clipboard(), &TClipboard::Changed, this, [this] {
-      SARVENTO_TRACE_EVENT("clipboard-changed");
-      ContentInHand();
-    });
-    handle_ = RegisterWindow(this);
-  }
-  try {
-    if (failed) {
-      std::rethrow_exception(failed);
-    }
-    RunStartup();
-  } catch (const std::exception& e) {
-    // The window comes up all the same; what was not loaded is not saved (FormClose).
-    ShowErrorBox(this, QString::fromUtf8(e.what()));
-  } catch (...) {
-    ShowErrorBox(this, QStringLiteral("Unknown error"));
-  }
-}
-
-void TFormBases::ApplyHistoryFonts() {
-  const QString family = Label1->font().family();
-  const int size = LabelPointSize();
-  for (QWidget* control : std::initializer_list<QWidget*>{Memo1, ListBox1}) {
-    QFont font = control->font();
-    font.setFamily(family);
-    if (size > 0) {
-      font.setPointSize(size);
-    }
-    control->setFont(font);
-  }
-}
-
-void TFormBases::ApplyWindowFlags() {
-  Qt::WindowFlags flags = Qt::Tool;
-  if (AlwaysonTop1->isChecked()) {
-    flags |= Qt::WindowStaysOnTopHint;
-  }
-  if (NoTitleBar1->isChecked()) {
-    flags |= Qt::FramelessWindowHint;
-  } else {
-    // A tool window's title bar: the caption and a close button, nothing to minimise or maximise.
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-  }
-  if (windowFlags() != flags) {
-    const bool visible = isVisible();
-    setWindowFlags(flags);  // hides the window
-    if (visible) {
-      show();
-    }
-  }
-  SetSkipTaskbar(this);
+  // Qt moves a check-mark entry's mark before it reports the choice, once: the handler takes the
+  // new state as it finds it.
+  connect(action, &QAction::triggered, this, handler);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Window events and commands
+
+void TFormBases::ApplyWindowFlags() {
+  chrome_.ApplyFlags(ui_.AlwaysonTop1->isChecked(), ui_.NoTitleBar1->isChecked());
+}
 
 bool TFormBases::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) {
@@ -311,29 +228,28 @@ int TFormBases::EndSession() {
 
 void TFormBases::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  ScrollBox1->setGeometry(rect());
+  ui_.ScrollBox1->setGeometry(rect());
 }
 
 void TFormBases::contextMenuEvent(QContextMenuEvent* event) {
   // From the keyboard (the Menu key) the menu opens at the window, not where Qt guesses the focus is.
-  PopupMenu1->popup(event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPlace()
+  popupMenu_->popup(event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPlace()
                                                                    : event->globalPos());
   event->accept();
 }
 
 QPoint TFormBases::KeyboardMenuPlace() const {
-  // Below the list's current entry while the list shows it, else at the window's top-left corner; the
-  // corner as the display has it now, which Qt's own idea of the window's place may lag behind.
+  // Below the list's current entry while the list shows it, else at the window's top-left corner.
   QPoint inside(0, 0);
-  if (ListBox1->isVisible()) {
-    if (const QListWidgetItem* current = ListBox1->currentItem()) {
-      const QRect row = ListBox1->visualItemRect(current);
-      if (ListBox1->viewport()->rect().contains(row.bottomLeft())) {
-        inside = ListBox1->viewport()->mapTo(this, row.bottomLeft());
+  if (ui_.ListBox1->isVisible()) {
+    if (const QListWidgetItem* current = ui_.ListBox1->currentItem()) {
+      const QRect row = ui_.ListBox1->visualItemRect(current);
+      if (ui_.ListBox1->viewport()->rect().contains(row.bottomLeft())) {
+        inside = ui_.ListBox1->viewport()->mapTo(this, row.bottomLeft());
       }
     }
   }
-  return ClientTopLeft(this).value_or(mapToGlobal(QPoint(0, 0))) + inside;
+  return chrome_.KeyboardMenuPlace(inside);
 }
 
 void TFormBases::FormShow() {
@@ -352,23 +268,19 @@ void TFormBases::FormActivate() {
 void TFormBases::RefreshLabel() {
   // Without live updates nothing else shows a change whose content is still being read when the label
   // is refreshed: the refresh is made again once it is in hand.
-  if (!UpdateWhenClipboardChanges1->isChecked() && Clipboard().ReadInProgress()) {
+  if (!ui_.UpdateWhenClipboardChanges1->isChecked() && Clipboard().ReadInProgress()) {
     refreshAwaitsContent_ = true;
   }
-  // The label shows the clipboard text, plain or with its numbers converted, for the options and bases
-  // set now; a result already made for them is shown again rather than made anew.
-  refresh_->Refresh({BaseConversion1->isChecked(), ConvertEntireSelection1->isChecked(), BaseFrom, BaseTo,
-                     CurrencyConversion2->isChecked() ? currency_ : nullptr});
+  refresh_->Refresh({ui_.BaseConversion1->isChecked(), ui_.ConvertEntireSelection1->isChecked(), BaseFrom,
+                     BaseTo, ui_.CurrencyConversion2->isChecked() ? currency_ : nullptr});
 }
 
 void TFormBases::AlwaysonTop1Click() {
-  AlwaysonTop1->setChecked(!AlwaysonTop1->isChecked());
   ApplyWindowFlags();
   RefreshLabel();
 }
 
 void TFormBases::NoTitleBar1Click() {
-  NoTitleBar1->setChecked(!NoTitleBar1->isChecked());
   ApplyWindowFlags();
   RefreshLabel();
 }
@@ -381,9 +293,9 @@ void TFormBases::ChangeFont1Click() {
   preset.setFamily(QFontInfo(FontDialog1).family());
   if (const std::optional<QFont> chosen = ExecuteFontDialog(this, preset)) {
     FontDialog1 = *chosen;
-    Label1->setFont(*chosen);
+    ui_.Label1->setFont(*chosen);
     ApplyHistoryFonts();
-    setMinimumSize(MinimumWindowSize());
+    setMinimumSize(TWindowChrome::MinimumSize(ui_.Label1->font()));
   }
   RefreshLabel();
 }
@@ -399,27 +311,25 @@ void TFormBases::AboutSarvento1Click() {
 }
 
 void TFormBases::BaseConversion1Click() {
-  BaseConversion1->setChecked(!BaseConversion1->isChecked());
   // Base and currency conversion would both read the same digits: one at a time.
-  if (BaseConversion1->isChecked()) {
-    CurrencyConversion2->setChecked(false);
+  if (ui_.BaseConversion1->isChecked()) {
+    ui_.CurrencyConversion2->setChecked(false);
   }
   RefreshLabel();
 }
 
 void TFormBases::ConvertEntireSelection1Click() {
-  ConvertEntireSelection1->setChecked(!ConvertEntireSelection1->isChecked());
   RefreshLabel();
 }
 
 void TFormBases::ContentInHand() {
-  if (std::exchange(refreshAwaitsContent_, false) && !UpdateWhenClipboardChanges1->isChecked()) {
+  if (std::exchange(refreshAwaitsContent_, false) && !ui_.UpdateWhenClipboardChanges1->isChecked()) {
     RefreshLabel();
   }
 }
 
 void TFormBases::PopupMenu1Popup() {
-  if (!UpdateWhenClipboardChanges1->isChecked()) {
+  if (!ui_.UpdateWhenClipboardChanges1->isChecked()) {
     RefreshLabel();
   }
 }
@@ -471,9 +381,8 @@ void TFormBases::BaseSelection1Click() {
 }
 
 void TFormBases::CurrencyConversion2Click() {
-  CurrencyConversion2->setChecked(!CurrencyConversion2->isChecked());
-  if (CurrencyConversion2->isChecked()) {
-    BaseConversion1->setChecked(false);
+  if (ui_.CurrencyConversion2->isChecked()) {
+    ui_.BaseConversion1->setChecked(false);
   }
   RefreshLabel();
 }
@@ -493,34 +402,30 @@ void TFormBases::CurrencyConfiguration1Click() {
 }
 
 void TFormBases::CheckCurrencyConversion() {
+  QAction* entry = ui_.CurrencyConversion2;
   std::optional<TCurrencyConverter> converter = TCurrencyConverter::Make(CurrencyFrom, CurrencyTo);
   if (!converter) {
     // Without a rate there is nothing to convert with: the entry waits for one.
     currency_.reset();
-    CurrencyConversion2->setChecked(false);
-    CurrencyConversion2->setEnabled(false);
-    CurrencyConversion2->setText(QStringLiteral("Not configured"));
+    entry->setChecked(false);
+    entry->setEnabled(false);
+    entry->setText(QStringLiteral("Not configured"));
     return;
   }
   // A new object for a new rate: a result made with the old one is never taken for one of this.
   if (currency_ == nullptr || currency_->From() != converter->From() || currency_->To() != converter->To()) {
     currency_ = std::make_shared<const TCurrencyConverter>(std::move(*converter));
   }
-  CurrencyConversion2->setEnabled(true);
+  entry->setEnabled(true);
   // The caption is the user's text: an "&" would otherwise mark a shortcut letter.
-  CurrencyConversion2->setText(
-      QString::fromUtf8(currency_->Caption()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  entry->setText(QString::fromUtf8(currency_->Caption()).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Clipboard viewer chain
 
-void TFormBases::UpdateWhenClipboardChanges1Click() {
-  UpdateWhenClipboardChanges1->setChecked(!UpdateWhenClipboardChanges1->isChecked());
-}
-
 void TFormBases::CheckForUpdateWhenClipboardChanges() {
-  if (UpdateWhenClipboardChanges1->isChecked()) {
+  if (ui_.UpdateWhenClipboardChanges1->isChecked()) {
     NextViewer = SetClipboardViewer(handle_);
   } else {
     ChangeClipboardChain(handle_, NextViewer);
@@ -555,7 +460,7 @@ void TFormBases::WMDrawClipboard(TMessage& message) {
   refresh_->ClipboardNotified();
   SARVENTO_TRACE_EVENT("capture-start");
   try {
-    if (!FSkipClipboardUpdate) {
+    if (!history_->Skipping()) {
       CheckAutoselectView();
       RefreshLabel();
     }
@@ -564,7 +469,7 @@ void TFormBases::WMDrawClipboard(TMessage& message) {
   }
   SARVENTO_TRACE_EVENT("capture-end");
   refresh_->CaptureEnded();
-  FSkipClipboardUpdate = false;
+  history_->EndNotification();
   if (NextViewer != 0) {
     SendMessage(NextViewer, WM_DRAWCLIPBOARD, message.WParam, message.LParam);
   }
@@ -573,254 +478,168 @@ void TFormBases::WMDrawClipboard(TMessage& message) {
 // ---------------------------------------------------------------------------------------------------
 // Capture and views
 
-THistoryItem* TFormBases::AppendHistoryEntry(TSharedText text, std::size_t stampSize) {
-  auto* entry = new THistoryItem(std::move(text), stampSize);
-  ListBox1->addItem(entry);
-  HistoryHint = entry->SharedText();
-  UpdateHistoryToolTip();
-  ListBox1->SetItemIndex(ListBox1->count() - 1);
-  return entry;
+TClipboardHistory::TCaptureOptions TFormBases::CaptureOptions() const {
+  return {ui_.IncludeDateTime1->isChecked() ? DateTimeToStr(QDateTime::currentDateTime()) : std::string(),
+          ui_.StoreGraphicsinListItems1->isChecked(), ui_.ShowFullListIteminToolTip1->isChecked(),
+          MaxListItems};
 }
 
 void TFormBases::CheckAutoselectView() {
-  std::string prefix;
-  if (IncludeDateTime1->isChecked()) {
-    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "literal" + temporary.
-    prefix.append("[").append(DateTimeToStr(QDateTime::currentDateTime())).append("] ");
+  TLabel* label = ui_.Label1;
+  TImage* image = ui_.Image1;
+  TClipboardHistory::TCaptured captured;
+  const auto showLabel = [label, image] {
+    label->show();
+    image->hide();
+  };
+  const auto showImage = [label, image] {
+    label->hide();
+    image->show();
+  };
+  try {
+    history_->Capture(Clipboard(), CaptureOptions(), image->Picture(), captured);
+  } catch (...) {
+    if (captured.text) {
+      refresh_->Captured(*captured.text, captured.stampSize);
+      showLabel();
+    }
+    image->PictureChanged();  // what the failed load left behind
+    throw;
   }
-  TClipboard& clipboard = Clipboard();
-  // A password manager's copy is neither logged nor listed; the label shows its mask.
-  const bool secret = clipboard.IsSecret();
-  if (secret) {
-    Label1->show();
-    Image1->hide();
+  if (captured.secret) {
+    // The label shows the secret's mask.
+    showLabel();
     RefreshLabel();
   }
-
-  if (!secret && clipboard.HasFormat(CF_TEXT)) {
-    // Read once, and the entry text made once: the label, the log, the list entry, the hint and the
-    // refresh that follows all share it, and it is the very block the text was read into.
-    SARVENTO_TRACE_EVENT("read-start");
-    const TSharedText entry = clipboard.CapturedText(prefix);
-    SARVENTO_TRACE_EVENT("read-end", static_cast<std::int64_t>(entry.size() - prefix.size()));
-    refresh_->Captured(entry, prefix.size());
-    Label1->show();
-    Image1->hide();
-    Memo1->Add(entry);
-    AppendHistoryEntry(entry, prefix.size());
+  if (captured.text) {
+    refresh_->Captured(*captured.text, captured.stampSize);
+    showLabel();
   }
-
-  const char* marker = nullptr;
-  if (!secret && clipboard.HasFormat(CF_BITMAP)) {
-    marker = "(bitmap)";
-  } else if (!secret && clipboard.HasFormat(CF_METAFILEPICT)) {
-    marker = "(metafile)";
+  if (captured.picture) {
+    image->PictureChanged();
+    showImage();
   }
-  if (marker != nullptr) {
-    SARVENTO_TRACE_EVENT("picture-read-start");
-    try {
-      if (clipboard.HasFormat(CF_BITMAP)) {
-        Image1->Picture().Bitmap().Assign(clipboard);
-      } else {
-        Image1->Picture().Metafile().Assign(clipboard);
-      }
-    } catch (...) {
-      Image1->PictureChanged();  // what the failed load left behind
-      throw;
-    }
-    SARVENTO_TRACE_EVENT("picture-read-end");
-    Image1->PictureChanged();
-    Label1->hide();
-    Image1->show();
-    const TSharedText entry(prefix + marker);
-    Memo1->Add(entry);
-    THistoryItem* item = AppendHistoryEntry(entry, prefix.size());
-    if (StoreGraphicsinListItems1->isChecked()) {
-      auto picture = std::make_unique<TPicture>();
-      TPicture* stored = picture.get();
-      item->SetPicture(std::move(picture));
-      stored->Assign(Image1->Picture());
-      if (const TBitmap* bitmap = stored->BitmapIfAny()) {
-        bitmap->ReleaseDecoded();  // the history keeps the compressed bytes only
-      }
-    }
+  if (captured.noteInsteadOfContent) {
+    // The note of content past the read limit, shown by the refresh where nothing else is.
+    showLabel();
+    RefreshLabel();
   }
-
-  // Content past the read limit: its note goes in the log and, where nothing else is shown, on the
-  // label (by the refresh); the list gets no entry.
-  for (const TTooLarge kind : {TTooLarge::kText, TTooLarge::kPicture}) {
-    const std::string note = secret ? std::string() : clipboard.TooLargeNote(kind);
-    if (note.empty()) {
-      continue;
-    }
-    Memo1->Add(TSharedText(prefix + note));
-    if (kind == TTooLarge::kText || (!clipboard.HasFormat(CF_TEXT) && marker == nullptr)) {
-      Label1->show();
-      Image1->hide();
-      FormActivate();
-    }
+  if (ui_.ViewasBitmapGraphic1->isChecked() || ui_.ViewasVectorGraphic1->isChecked()) {
+    showImage();
   }
-
-  if (ViewasBitmapGraphic1->isChecked() || ViewasVectorGraphic1->isChecked()) {
-    Image1->show();
-    Label1->hide();
-  }
-  if (ViewasText1->isChecked()) {
-    Image1->hide();
-    Label1->show();
-  }
-
-  while (ListBox1->count() > MaxListItems) {
-    DeleteOldestHistoryItem();
+  if (ui_.ViewasText1->isChecked()) {
+    showLabel();
   }
 }
 
 void TFormBases::CheckStretchToFit() {
-  const bool stretch = StretchtoFit1->isChecked();
-  Label1->SetAutoSize(!stretch);
-  ScrollBox1->SetAlign(Label1, stretch ? TAlign::alClient : TAlign::alNone);
-  Image1->SetStretch(stretch);
-  ScrollBox1->SetAlign(Image1, stretch ? TAlign::alClient : TAlign::alNone);
-  Image1->SetAutoSize(!stretch);
-}
-
-void TFormBases::IncludeDateTime1Click() {
-  IncludeDateTime1->setChecked(!IncludeDateTime1->isChecked());
+  const bool stretch = ui_.StretchtoFit1->isChecked();
+  ui_.Label1->SetAutoSize(!stretch);
+  ui_.ScrollBox1->SetAlign(ui_.Label1, stretch ? TAlign::alClient : TAlign::alNone);
+  ui_.Image1->SetStretch(stretch);
+  ui_.ScrollBox1->SetAlign(ui_.Image1, stretch ? TAlign::alClient : TAlign::alNone);
+  ui_.Image1->SetAutoSize(!stretch);
 }
 
 void TFormBases::StretchtoFit1Click() {
-  StretchtoFit1->setChecked(!StretchtoFit1->isChecked());
   CheckStretchToFit();
 }
 
 void TFormBases::AutoselectViewType1Click() {
-  const bool automatic = !AutoselectViewType1->isChecked();
-  AutoselectViewType1->setChecked(automatic);
-  ViewasText1->setChecked(!automatic);
-  ViewasBitmapGraphic1->setChecked(false);
-  ViewasVectorGraphic1->setChecked(false);
+  const bool automatic = ui_.AutoselectViewType1->isChecked();
+  ui_.ViewasText1->setChecked(!automatic);
+  ui_.ViewasBitmapGraphic1->setChecked(false);
+  ui_.ViewasVectorGraphic1->setChecked(false);
 }
 
 void TFormBases::SelectViewCommand(QAction* chosen) {
-  if (chosen->isChecked()) {
+  if (!chosen->isChecked()) {
+    // The view chosen already: it stays chosen, and nothing else changes.
+    chosen->setChecked(true);
     return;
   }
-  for (QAction* view : {ViewasText1, ViewasBitmapGraphic1, ViewasVectorGraphic1, AutoselectViewType1}) {
+  for (QAction* view :
+       {ui_.ViewasText1, ui_.ViewasBitmapGraphic1, ui_.ViewasVectorGraphic1, ui_.AutoselectViewType1}) {
     view->setChecked(view == chosen);
   }
-  ScrollingClipboardHistory1->setChecked(false);
+  ui_.ScrollingClipboardHistory1->setChecked(false);
   CheckHistoryView();
 }
 
 void TFormBases::ViewasText1Click() {
-  SelectViewCommand(ViewasText1);
+  SelectViewCommand(ui_.ViewasText1);
 }
 
 void TFormBases::ViewasBitmapGraphic1Click() {
-  SelectViewCommand(ViewasBitmapGraphic1);
+  SelectViewCommand(ui_.ViewasBitmapGraphic1);
 }
 
 void TFormBases::ViewasVectorGraphic1Click() {
-  SelectViewCommand(ViewasVectorGraphic1);
+  SelectViewCommand(ui_.ViewasVectorGraphic1);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // History panel and recall
 
 void TFormBases::CheckHistoryView() {
-  if (ScrollingClipboardHistory1->isChecked()) {
-    QWidget* shown = ViewasText2->isChecked() ? static_cast<QWidget*>(Memo1) : ListBox1;
-    QWidget* other = shown == Memo1 ? static_cast<QWidget*>(ListBox1) : Memo1;
+  TMemo* log = ui_.Memo1;
+  THistoryList* list = ui_.ListBox1;
+  if (ui_.ScrollingClipboardHistory1->isChecked()) {
+    QWidget* shown = ui_.ViewasText2->isChecked() ? static_cast<QWidget*>(log) : list;
+    QWidget* other = shown == log ? static_cast<QWidget*>(list) : log;
     other->hide();
     shown->show();
-    ScrollBox1->SetAlign(shown, TAlign::alClient);
+    ui_.ScrollBox1->SetAlign(shown, TAlign::alClient);
   } else {
-    Memo1->hide();
-    ListBox1->hide();
+    log->hide();
+    list->hide();
   }
 }
 
 void TFormBases::Active1Click() {
-  ScrollingClipboardHistory1->setChecked(!ScrollingClipboardHistory1->isChecked());
+  ui_.ScrollingClipboardHistory1->toggle();
   CheckHistoryView();
 }
 
 void TFormBases::ViewasText2Click() {
-  ViewasText2->setChecked(!ViewasText2->isChecked());
-  ViewasList1->setChecked(!ViewasText2->isChecked());
-  ScrollingClipboardHistory1->setChecked(true);
+  ui_.ViewasList1->setChecked(!ui_.ViewasText2->isChecked());
+  ui_.ScrollingClipboardHistory1->setChecked(true);
+  CheckHistoryView();
+}
+
+void TFormBases::ViewasList1Click() {
+  ui_.ViewasText2->setChecked(!ui_.ViewasList1->isChecked());
+  ui_.ScrollingClipboardHistory1->setChecked(true);
   CheckHistoryView();
 }
 
 void TFormBases::UpdateHistoryToolTip() {
-  ListBox1->setToolTip(ShowFullListIteminToolTip1->isChecked()
-                           ? PlainToolTip(HistoryHint, ToolTipColumns(ListBox1))
-                           : QString());
+  history_->ShowHint(ui_.ShowFullListIteminToolTip1->isChecked());
 }
 
 void TFormBases::ShowFullListIteminToolTip1Click() {
-  ShowFullListIteminToolTip1->setChecked(!ShowFullListIteminToolTip1->isChecked());
   UpdateHistoryToolTip();
 }
 
-void TFormBases::ForceSelectedListItemOntoClipboard1Click() {
-  ForceSelectedListItemOntoClipboard1->setChecked(!ForceSelectedListItemOntoClipboard1->isChecked());
-}
-
-void TFormBases::StoreGraphicsinListItems1Click() {
-  StoreGraphicsinListItems1->setChecked(!StoreGraphicsinListItems1->isChecked());
-}
-
 void TFormBases::SetMaxItemsCaption() {
-  MaxItemsKeptinHistory51->setText(QStringLiteral("Max Items Kept in History: ") +
-                                   QString::number(MaxListItems));
+  ui_.MaxItemsKeptinHistory51->setText(QStringLiteral("Max Items Kept in History: ") +
+                                       QString::number(MaxListItems));
 }
 
 void TFormBases::MaxItemsInListClick(QAction* Sender) {
   MaxListItems = Sender->data().toInt();
-  Sender->setChecked(true);
+  Sender->setChecked(true);  // a choice of the size marked already leaves it marked
   SetMaxItemsCaption();
-  while (ListBox1->count() > MaxListItems) {
-    DeleteOldestHistoryItem();
-  }
+  history_->Trim(MaxListItems);
 }
 
 void TFormBases::ClearHistory1Click() {
-  Memo1->Clear();
-  ListBox1->clear();  // the entries release their stored pictures
-  HistoryHint.clear();
-  UpdateHistoryToolTip();
+  history_->Clear(ui_.ShowFullListIteminToolTip1->isChecked());
 }
 
 void TFormBases::ListBox1Click() {
-  const int index = ListBox1->ItemIndex();
-  THistoryItem* entry = ListBox1->Entry(index);
-  if (entry == nullptr) {
-    return;
-  }
-  const std::string_view text = entry->Text();
-  HistoryHint = entry->SharedText();
-  UpdateHistoryToolTip();
-  if (!ForceSelectedListItemOntoClipboard1->isChecked()) {
-    return;
-  }
-  // Set before the write: its notification may arrive inside the clipboard call.
-  FSkipClipboardUpdate = true;
-  if (const TPicture* picture = entry->Picture()) {
-    if (text.find("bitmap") != std::string_view::npos) {
-      if (const TBitmap* bitmap = picture->BitmapIfAny()) {
-        Clipboard().Assign(*bitmap);
-      }
-    } else if (text.find("metafile") != std::string_view::npos) {
-      if (const TMetafile* metafile = picture->MetafileIfAny()) {
-        Clipboard().Assign(*metafile);
-      }
-    }
-  } else {
-    // What was copied, without the date/time stamp the entry shows: the stamp is the history's note,
-    // not part of the text, and a recalled text that kept it would gather a stamp per recall.
-    Clipboard().SetAsText(entry->Unstamped());
-  }
+  history_->Recall(Clipboard(), ui_.ForceSelectedListItemOntoClipboard1->isChecked(),
+                   ui_.ShowFullListIteminToolTip1->isChecked());
 }
 
 }  // namespace sarvento

@@ -1,30 +1,28 @@
 // The main window: a small tool window that shows the clipboard's text or picture, converts the numbers
 // in the text between bases, keeps a history of what passed through the clipboard, and offers every
-// command in one popup menu.
+// command in one popup menu. It wires the controls of its form to the units that do the work: the
+// history (clipboardhistory.*), the display refresh (displayrefresh.*), the window's chrome
+// (windowchrome.*) and the option table (options.*).
 #pragma once
 
 #include <QFont>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
-#include <variant>
 
-#include "app/displayrefresh.h"
+#include "app/clipboardhistory.h"
+#include "app/options.h"
+#include "app/windowchrome.h"
 #include "clipboard/sharedtext.h"
 #include "clipboard/viewerchain.h"
 #include "core/currency.h"
 #include "core/inifile.h"
 #include "ui_mainwindow.h"
-#include "widgets/image.h"
-#include "widgets/label.h"
-#include "widgets/scrollbox.h"
 
 class QAction;
 class QActionGroup;
@@ -32,7 +30,7 @@ class QMenu;
 
 namespace sarvento {
 
-class THistoryItem;
+class TDisplayRefresh;
 
 // A window message as its handler receives it.
 struct TMessage {
@@ -42,7 +40,7 @@ struct TMessage {
   LRESULT Result;
 };
 
-class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases {
+class TFormBases : public QWidget, public TMessageTarget {
   Q_OBJECT
 
  public:
@@ -51,22 +49,19 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   TFormBases(std::filesystem::path settingsDirectory, std::string executablePath, QWidget* parent = nullptr);
   ~TFormBases() override;
 
-  // The controls and the popup menu's entries are the form's (mainwindow.ui); the menu is made of them.
   QFont FontDialog1;  // the font dialog's preset
-  QMenu* PopupMenu1;
-  QActionGroup* MaxItemsGroup;  // the history size entries
 
   // The rate of currency conversion as stored: the currency copied, and the one shown.
   TCurrencyRow CurrencyFrom;
   TCurrencyRow CurrencyTo;
 
   // The history hint: the text of the entry appended or selected last; the list's tooltip shows it.
-  TSharedText HistoryHint;
-
+  const TSharedText& HistoryHint() const { return history_->Hint(); }
   // The window's handle in the clipboard viewer chain.
   HWND Handle() const { return handle_; }
   // Whether the next clipboard-change notification is to be ignored (set by the recall).
-  bool SkipClipboardUpdate() const { return FSkipClipboardUpdate; }
+  bool SkipClipboardUpdate() const { return history_->Skipping(); }
+  TClipboardHistory& History() { return *history_; }
 
   int GetRadioFromBase(std::int32_t base) const;
   std::int32_t GetBaseFromRadio(int index) const;
@@ -97,6 +92,8 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   // now; a result already made for them is shown again rather than made anew. Every command that
   // changes what the label shows calls it, as does a capture.
   void RefreshLabel();
+  // The menu's handlers. A check-mark entry's mark has been moved by the menu (QAction's own toggle,
+  // one per choice) when its handler runs: the handler applies the new state.
   void AlwaysonTop1Click();
   void NoTitleBar1Click();
   void ChangeFont1Click();
@@ -112,11 +109,9 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   // Applies the rate of CurrencyFrom and CurrencyTo to the currency entry: its caption, and enabled
   // only with a rate that can be used (else also unmarked).
   void CheckCurrencyConversion();
-  void UpdateWhenClipboardChanges1Click();
   void CheckForUpdateWhenClipboardChanges();
   void CheckAutoselectView();
   void CheckStretchToFit();
-  void IncludeDateTime1Click();
   void StretchtoFit1Click();
   void AutoselectViewType1Click();
   void ViewasText1Click();
@@ -125,9 +120,8 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   void CheckHistoryView();
   void Active1Click();
   void ViewasText2Click();
+  void ViewasList1Click();
   void ShowFullListIteminToolTip1Click();
-  void ForceSelectedListItemOntoClipboard1Click();
-  void StoreGraphicsinListItems1Click();
   void MaxItemsInListClick(QAction* Sender);
   void ClearHistory1Click();
   void ListBox1Click();
@@ -140,31 +134,22 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  // One option of the settings file: its value's type, and where the program keeps it.
-  using TOptionValue = std::variant<std::string, std::int32_t, bool>;
-  // Names an option in the code; its key's text is in the option table only.
-  enum class TOptionId;
-  struct TOption;
-  static const TOption kOptions[];
-
   void CreateControls();
   void CreateMenu();
   void RunStartup();
-  // Reads the limit of what a read takes from a clipboard owner, before the clipboard's first read.
-  void LoadClipboardLimit();
+  // Reads the options of the given step of the start-up's order, 0 (before the clipboard's first
+  // read) or all the others, each followed by its step.
+  void LoadOptions(bool beforeClipboard);
+  void ApplyStartupStep(TStartupStep step);
   // Opens the settings file and parses it, once for the whole start-up.
   void OpenStartupSettings();
   void ApplyWindowFlags();
   void ApplyHistoryFonts();
   void UpdateHistoryToolTip();
   void SetMaxItemsCaption();
-  // Appends an entry whose text begins with a date/time stamp of stampSize bytes (none: 0).
-  THistoryItem* AppendHistoryEntry(TSharedText text, std::size_t stampSize);
+  TClipboardHistory::TCaptureOptions CaptureOptions() const;
   void Bind(QAction* action, void (TFormBases::*handler)());
   int LabelPointSize() const;
-  // The least size the window may be given, by the user or the settings.
-  QSize MinimumWindowSize() const;
-  QPoint SavedPlace() const;
   // Where the popup opens when the keyboard asks for it, on the screen.
   QPoint KeyboardMenuPlace() const;
   void SelectViewCommand(QAction* chosen);
@@ -172,27 +157,32 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   void ContentInHand();
 
   // Reads an option at start-up, with its table default or the one given.
+  TOptionValue Load(const TOption& option, std::optional<TOptionValue> def = std::nullopt);
   template <typename T>
-  T Load(TOptionId id, std::optional<T> def = std::nullopt);
-  // Reads an option held by a menu entry's check mark into it.
-  void LoadMark(TOptionId id);
+  T Loaded(TOptionId id) const {
+    return std::get<T>(startupValues_.at(id));
+  }
   TOptionValue Current(const TOption& option) const;
   // Takes a rate the user has confirmed; the close writes it whole.
   void StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to);
 
+  Ui::TFormBases ui_;
+  QMenu* popupMenu_ = nullptr;
+  QActionGroup* maxItemsGroup_ = nullptr;  // the history size entries
+  std::unique_ptr<TClipboardHistory> history_;
+  TWindowChrome chrome_{*this};
+
   std::filesystem::path settingsDirectory_;
   std::string executablePath_;
   HWND handle_ = 0;
-  bool FSkipClipboardUpdate = false;
   bool shown_ = false;
-  // The place read at start-up, kept for a close that finds no place of the window's own.
-  QPoint storedPlace_;
   // The read limit as the settings file gives it, in MiB (one below 1 stands for the default).
   std::int32_t maxClipboardMiB_ = 0;
   // Keys read from the settings file during start-up: only those are written back at close.
   std::set<std::string, std::less<>> loadedKeys_;
-  // The settings file as the start-up read it, while the start-up runs.
+  // The settings file as the start-up read it, and the values read, while the start-up runs.
   std::optional<TIniSnapshot> startupSettings_;
+  std::map<TOptionId, TOptionValue> startupValues_;
 
   // The converter of the rate in CurrencyFrom and CurrencyTo, when they make one.
   std::shared_ptr<const TCurrencyConverter> currency_;
@@ -206,11 +196,6 @@ class TFormBases : public QWidget, public TMessageTarget, public Ui::TFormBases 
   // A refresh without live updates came while a change was still being read.
   bool refreshAwaitsContent_ = false;
 };
-
-// Test seam: called with each settings key right after the start-up has read it; a hook that throws
-// stands for a start-up that fails part-way.
-using SettingsReadHook = std::function<void(std::string_view key)>;
-void SetSettingsReadHook(SettingsReadHook hook);
 
 // Removes the oldest entry of the main window's history list with its stored picture. Throws
 // std::out_of_range when the list is empty.

@@ -1,156 +1,35 @@
-// The main window's settings: every option of the settings file listed once, in the order the close
-// writes them, and the start-up that reads them in the order its steps need them.
+// The main window's settings: the start-up that reads the option table's options in their start-up
+// order, applying each step once its options are read, and the close that writes them all back.
 #include <QAction>
 #include <QActionGroup>
 #include <QFontInfo>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
+#include <exception>
+#include <initializer_list>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "app/displayrefresh.h"
 #include "app/mainwindow.h"
 #include "clipboard/clipboard.h"
 #include "core/boundedbuffer.h"
 #include "core/ininame.h"
-#include "core/windowfit.h"
-#include "desktop/windowplace.h"
-#include "desktop/x11/taskbar.h"
+#include "desktop/trace.h"
 #include "widgets/dialogs.h"
 #include "widgets/label.h"
+#include "widgets/memo.h"
 
 namespace sarvento {
 
 namespace {
 
-constexpr char kGeneral[] = "General";
-constexpr char kBase[] = "Base";
-constexpr char kCurrency[] = "Currency";
 constexpr char kFirstRunProbe[] = "!!!";
-constexpr char kBefore[] = "Before";
-constexpr char kAfter[] = "After";
 // No value reads as this text (a value never holds a line break): the default that tells a missing key.
 constexpr char kAbsent[] = "\n";
-constexpr char kDefaultFontName[] = "Courier New";
-constexpr std::int32_t kDefaultFontSize = 8;
 // Larger sizes than this only make the font engine allocate without end; such a stored size is taken
 // as a typing slip and the default applies.
 constexpr std::int32_t kMaxFontSize = 1638;
-
-SettingsReadHook& TheSettingsReadHook() {
-  static SettingsReadHook hook;
-  return hook;
-}
-
-}  // namespace
-
-void SetSettingsReadHook(SettingsReadHook hook) {
-  TheSettingsReadHook() = std::move(hook);
-}
-
-// An option held by a menu entry's check mark names the entry; any other is read back by Current().
-// An option added after files without it were about (additive) is written only where the file has it
-// or its value has changed, so older files stay as they were until the option is used.
-enum class TFormBases::TOptionId {
-  kFrom,
-  kTo,
-  kFontName,
-  kFontSize,
-  kTop,
-  kLeft,
-  kHeight,
-  kWidth,
-  kAlwaysOnTop,
-  kConvertEntireSelection,
-  kNoTitleBar,
-  kBaseConversion,
-  kUpdateWhenClipboardChanges,
-  kStretchtoFit,
-  kViewasText,
-  kViewasBitmapGraphic,
-  kViewasVectorGraphic,
-  kAutoselectViewType,
-  kIncludeDateTime,
-  kScrollingClipboardHistory,
-  kScrollingClipboardHistoryasText,
-  kShowFullListIteminToolTip,
-  kForceSelectedListItemOntoClipboard,
-  kMaxListItems,
-  kStoreGraphicsinListItems,
-  kCurrencyConversion,
-  kMaxClipboardMiB,
-  kAmount1,
-  kCurrency1,
-  kSymbol1,
-  kLocation1,
-  kAmount2,
-  kCurrency2,
-  kSymbol2,
-  kLocation2,
-};
-
-struct TFormBases::TOption {
-  TOptionId id;
-  const char* section;
-  const char* key;
-  TOptionValue def;
-  QAction* TFormBases::*entry = nullptr;
-  bool additive = false;
-};
-
-// The Top and Left defaults depend on the screen and are given by the start-up.
-const TFormBases::TOption TFormBases::kOptions[] = {
-    {TOptionId::kFrom, kBase, "From", 16},
-    {TOptionId::kTo, kBase, "To", 10},
-    {TOptionId::kFontName, kGeneral, "FontName", std::string(kDefaultFontName)},
-    {TOptionId::kFontSize, kGeneral, "FontSize", kDefaultFontSize},
-    {TOptionId::kTop, kGeneral, "Top", 0},
-    {TOptionId::kLeft, kGeneral, "Left", 0},
-    {TOptionId::kHeight, kGeneral, "Height", 32},
-    {TOptionId::kWidth, kGeneral, "Width", 100},
-    {TOptionId::kAlwaysOnTop, kGeneral, "AlwaysOnTop", true, &TFormBases::AlwaysonTop1},
-    {TOptionId::kConvertEntireSelection, kGeneral, "ConvertEntireSelection", true,
-     &TFormBases::ConvertEntireSelection1},
-    {TOptionId::kNoTitleBar, kGeneral, "NoTitleBar", true, &TFormBases::NoTitleBar1},
-    {TOptionId::kBaseConversion, kGeneral, "BaseConversion", false, &TFormBases::BaseConversion1},
-    {TOptionId::kUpdateWhenClipboardChanges, kGeneral, "UpdateWhenClipboardChanges", true,
-     &TFormBases::UpdateWhenClipboardChanges1},
-    {TOptionId::kStretchtoFit, kGeneral, "StretchtoFit", true, &TFormBases::StretchtoFit1},
-    {TOptionId::kViewasText, kGeneral, "ViewasText", false, &TFormBases::ViewasText1},
-    {TOptionId::kViewasBitmapGraphic, kGeneral, "ViewasBitmapGraphic", false,
-     &TFormBases::ViewasBitmapGraphic1},
-    {TOptionId::kViewasVectorGraphic, kGeneral, "ViewasVectorGraphic", false,
-     &TFormBases::ViewasVectorGraphic1},
-    {TOptionId::kAutoselectViewType, kGeneral, "AutoselectViewType", true, &TFormBases::AutoselectViewType1},
-    {TOptionId::kIncludeDateTime, kGeneral, "IncludeDateTime", true, &TFormBases::IncludeDateTime1},
-    {TOptionId::kScrollingClipboardHistory, kGeneral, "ScrollingClipboardHistory", false,
-     &TFormBases::ScrollingClipboardHistory1},
-    {TOptionId::kScrollingClipboardHistoryasText, kGeneral, "ScrollingClipboardHistoryasText", true,
-     &TFormBases::ViewasText2},
-    {TOptionId::kShowFullListIteminToolTip, kGeneral, "ShowFullListIteminToolTip", true,
-     &TFormBases::ShowFullListIteminToolTip1},
-    {TOptionId::kForceSelectedListItemOntoClipboard, kGeneral, "ForceSelectedListItemOntoClipboard", true,
-     &TFormBases::ForceSelectedListItemOntoClipboard1},
-    {TOptionId::kMaxListItems, kGeneral, "MaxListItems", 5},
-    {TOptionId::kStoreGraphicsinListItems, kGeneral, "StoreGraphicsinListItems", true,
-     &TFormBases::StoreGraphicsinListItems1},
-    {TOptionId::kCurrencyConversion, kGeneral, "CurrencyConversion", false, &TFormBases::CurrencyConversion2,
-     true},
-    {TOptionId::kMaxClipboardMiB, kGeneral, "MaxClipboardMiB",
-     static_cast<std::int32_t>(kDefaultClipboardLimit / kMiB), nullptr, true},
-    {TOptionId::kAmount1, kCurrency, "Amount1", std::string("1"), nullptr, true},
-    {TOptionId::kCurrency1, kCurrency, "Currency1", std::string(), nullptr, true},
-    {TOptionId::kSymbol1, kCurrency, "Symbol1", std::string(), nullptr, true},
-    {TOptionId::kLocation1, kCurrency, "Location1", std::string(kBefore), nullptr, true},
-    {TOptionId::kAmount2, kCurrency, "Amount2", std::string("1"), nullptr, true},
-    {TOptionId::kCurrency2, kCurrency, "Currency2", std::string(), nullptr, true},
-    {TOptionId::kSymbol2, kCurrency, "Symbol2", std::string(), nullptr, true},
-    {TOptionId::kLocation2, kCurrency, "Location2", std::string(kBefore), nullptr, true},
-};
-
-namespace {
 
 bool SameAsciiText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -176,33 +55,22 @@ std::string Quoted(const std::string& value) {
   return value;
 }
 
-const auto& OptionNamed(const auto& options, auto id) {
-  for (const auto& option : options) {
-    if (option.id == id) {
-      return option;
-    }
-  }
-  throw std::logic_error("no such option");
-}
-
 }  // namespace
 
-template <typename T>
-T TFormBases::Load(TOptionId id, std::optional<T> def) {
-  const TOption& option = OptionNamed(kOptions, id);
+TOptionValue TFormBases::Load(const TOption& option, std::optional<TOptionValue> def) {
   const std::string_view key = option.key;
-  const T fallback = def.has_value() ? *def : std::get<T>(option.def);
-  T value;
+  const TOptionValue fallback = def.has_value() ? *def : option.def;
+  TOptionValue value;
   const TIniSnapshot& file = *startupSettings_;
-  if constexpr (std::is_same_v<T, std::string>) {
-    value = file.ReadString(option.section, key, fallback);
-  } else if constexpr (std::is_same_v<T, bool>) {
-    value = file.ReadBool(option.section, key, fallback);
+  if (const auto* text = std::get_if<std::string>(&fallback)) {
+    value = file.ReadString(option.section, key, *text);
+  } else if (const auto* mark = std::get_if<bool>(&fallback)) {
+    value = file.ReadBool(option.section, key, *mark);
   } else {
-    value = file.ReadInteger(option.section, key, fallback);
+    value = file.ReadInteger(option.section, key, std::get<std::int32_t>(fallback));
   }
   if (option.additive && file.ReadString(option.section, key, kAbsent) == kAbsent) {
-    absentKeys_.insert_or_assign(std::string(key), TOptionValue(value));
+    absentKeys_.insert_or_assign(std::string(key), value);
   }
   if (TheSettingsReadHook()) {
     TheSettingsReadHook()(key);
@@ -211,20 +79,16 @@ T TFormBases::Load(TOptionId id, std::optional<T> def) {
   return value;
 }
 
-void TFormBases::LoadMark(TOptionId id) {
-  (this->*OptionNamed(kOptions, id).entry)->setChecked(Load<bool>(id));
-}
-
-TFormBases::TOptionValue TFormBases::Current(const TOption& option) const {
+TOptionValue TFormBases::Current(const TOption& option) const {
   if (option.entry != nullptr) {
-    return (this->*option.entry)->isChecked();
+    return (ui_.*option.entry)->isChecked();
   }
   const auto row = [this](TOptionId id, TOptionId first) -> const TCurrencyRow& {
     return id == first ? CurrencyFrom : CurrencyTo;
   };
   switch (option.id) {
     case TOptionId::kFontName:
-      return Label1->font().family().toStdString();
+      return ui_.Label1->font().family().toStdString();
     case TOptionId::kFrom:
       return BaseFrom;
     case TOptionId::kTo:
@@ -232,9 +96,9 @@ TFormBases::TOptionValue TFormBases::Current(const TOption& option) const {
     case TOptionId::kFontSize:
       return LabelPointSize();
     case TOptionId::kTop:
-      return SavedPlace().y();
+      return chrome_.SavedPlace().y();
     case TOptionId::kLeft:
-      return SavedPlace().x();
+      return chrome_.SavedPlace().x();
     case TOptionId::kHeight:
       return height();
     case TOptionId::kWidth:
@@ -254,7 +118,7 @@ TFormBases::TOptionValue TFormBases::Current(const TOption& option) const {
       return Quoted(row(option.id, TOptionId::kSymbol1).symbol);
     case TOptionId::kLocation1:
     case TOptionId::kLocation2:
-      return std::string(row(option.id, TOptionId::kLocation1).symbolAfter ? kAfter : kBefore);
+      return std::string(row(option.id, TOptionId::kLocation1).symbolAfter ? kSymbolAfter : kSymbolBefore);
     default:
       break;
   }
@@ -265,8 +129,8 @@ void TFormBases::StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to) {
   CurrencyFrom = std::move(from);
   CurrencyTo = std::move(to);
   // A confirmed rate is stored in full, defaults included, so the file says what the rate is.
-  for (const TOption& option : kOptions) {
-    if (std::string_view(option.section) == kCurrency) {
+  for (const TOption& option : Options()) {
+    if (std::string_view(option.section) == kCurrencySection) {
       if (const auto absent = absentKeys_.find(std::string_view(option.key)); absent != absentKeys_.end()) {
         absentKeys_.erase(absent);
       }
@@ -283,121 +147,160 @@ void TFormBases::OpenStartupSettings() {
   startupSettings_.emplace(*IniFile);
 }
 
-void TFormBases::LoadClipboardLimit() {
-  OpenStartupSettings();
-  maxClipboardMiB_ = Load<std::int32_t>(TOptionId::kMaxClipboardMiB);
-  SetClipboardLimit(maxClipboardMiB_ >= 1 ? static_cast<std::size_t>(maxClipboardMiB_) * kMiB
-                                          : kDefaultClipboardLimit);
+void TFormBases::FormCreate() {
+  // The read limit holds from the clipboard's first read on, the content it holds at start included.
+  std::exception_ptr failed;
+  try {
+    OpenStartupSettings();
+    LoadOptions(true);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (handle_ == 0) {
+    connect(&Clipboard(), &TClipboard::Changed, this, [this] {
+      SARVENTO_TRACE_EVENT("clipboard-changed");
+      ContentInHand();
+    });
+    handle_ = RegisterWindow(this);
+  }
+  try {
+    if (failed) {
+      std::rethrow_exception(failed);
+    }
+    RunStartup();
+  } catch (const std::exception& e) {
+    // The window comes up all the same; what was not loaded is not saved (FormClose).
+    ShowErrorBox(this, QString::fromUtf8(e.what()));
+  } catch (...) {
+    ShowErrorBox(this, QStringLiteral("Unknown error"));
+  }
 }
 
 void TFormBases::RunStartup() {
-  FSkipClipboardUpdate = false;
-  SetSkipTaskbar(this);
+  history_->EndNotification();
+  chrome_.SkipTaskbar();
 
   OpenStartupSettings();
-  const TOption& fontName = OptionNamed(kOptions, TOptionId::kFontName);
+  const TOption& fontName = OptionNamed(TOptionId::kFontName);
   FirstRun = startupSettings_->ReadString(fontName.section, fontName.key, kFirstRunProbe) == kFirstRunProbe;
-
-  QFont labelFont = Label1->font();
-  labelFont.setFamily(QString::fromUtf8(Load<std::string>(TOptionId::kFontName)));
-  Label1->setFont(labelFont);
-  ApplyHistoryFonts();
-  std::int32_t fontSize = Load<std::int32_t>(TOptionId::kFontSize);
-  if (fontSize < 1 || fontSize > kMaxFontSize) {
-    fontSize = kDefaultFontSize;
-  }
-  labelFont.setPointSize(fontSize);
-  Label1->setFont(labelFont);
-  ApplyHistoryFonts();
-  FontDialog1 = Label1->font();
-
-  // Width and height are the client area's; top and left the window's outer corner (the frame's,
-  // where there is one).
-  const std::int32_t storedHeight = Load<std::int32_t>(TOptionId::kHeight);
-  const std::int32_t storedWidth = Load<std::int32_t>(TOptionId::kWidth);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect screenArea = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
-  // The defaults are computed from the size as stored, before it is fitted.
-  const std::int32_t storedTop = Load<std::int32_t>(TOptionId::kTop, screenArea.height() - storedHeight - 32);
-  const std::int32_t storedLeft = Load<std::int32_t>(TOptionId::kLeft, screenArea.width() - storedWidth);
-  // A place saved on other screens, or typed by hand, is brought onto a screen there is now, and a
-  // size kept between a usable minimum and that screen's size; a place on a screen stays as it is.
-  const QSize minimum = MinimumWindowSize();
-  setMinimumSize(minimum);
-  std::vector<TWindowRect> screens;
-  for (const QScreen* each : QGuiApplication::screens()) {
-    const QRect area = each->geometry();
-    screens.push_back({area.x(), area.y(), area.width(), area.height()});
-  }
-  const TWindowRect fitted = FitOnScreens({storedLeft, storedTop, storedWidth, storedHeight}, screens,
-                                          minimum.width(), minimum.height());
-  resize(fitted.width, fitted.height);
-  move(fitted.left, fitted.top);
-  storedPlace_ = pos();
-
-  BaseFrom = Load<std::int32_t>(TOptionId::kFrom);
-  BaseTo = Load<std::int32_t>(TOptionId::kTo);
-
-  LoadMark(TOptionId::kStretchtoFit);
-  CheckStretchToFit();
-
-  for (const TOptionId view : {TOptionId::kViewasText, TOptionId::kViewasBitmapGraphic,
-                               TOptionId::kViewasVectorGraphic, TOptionId::kAutoselectViewType}) {
-    LoadMark(view);
-  }
-  // A clipboard picture that does not load is reported, and the start-up goes on: the settings still
-  // to come are loaded, so the close saves them as they were.
-  try {
-    CheckAutoselectView();
-  } catch (const std::exception& e) {
-    ShowErrorBox(this, QString::fromUtf8(e.what()));
-  }
-  refresh_->CaptureEnded();
-
-  LoadMark(TOptionId::kConvertEntireSelection);
-  LoadMark(TOptionId::kAlwaysOnTop);
-  ApplyWindowFlags();
-  LoadMark(TOptionId::kNoTitleBar);
-  ApplyWindowFlags();
-  for (const TOptionId option :
-       {TOptionId::kBaseConversion, TOptionId::kUpdateWhenClipboardChanges, TOptionId::kIncludeDateTime,
-        TOptionId::kScrollingClipboardHistory, TOptionId::kScrollingClipboardHistoryasText}) {
-    LoadMark(option);
-  }
-  ViewasList1->setChecked(!ViewasText2->isChecked());
-  if (ScrollingClipboardHistory1->isChecked()) {
-    CheckHistoryView();
-  }
-  LoadMark(TOptionId::kShowFullListIteminToolTip);
-  UpdateHistoryToolTip();
-  LoadMark(TOptionId::kForceSelectedListItemOntoClipboard);
-  MaxListItems = Load<std::int32_t>(TOptionId::kMaxListItems);
-  SetMaxItemsCaption();
-  for (QAction* size : MaxItemsGroup->actions()) {
-    size->setChecked(size->data().toInt() == MaxListItems);
-  }
-  LoadMark(TOptionId::kStoreGraphicsinListItems);
-
-  // Each row's four keys follow each other in the table: amount, currency, symbol, location.
-  for (const auto& [row, amount] : {std::pair<TCurrencyRow*, TOptionId>{&CurrencyFrom, TOptionId::kAmount1},
-                                    {&CurrencyTo, TOptionId::kAmount2}}) {
-    // A named copy: clang before 16 cannot capture a structured binding.
-    const TOptionId first = amount;
-    const auto key = [first](int n) { return static_cast<TOptionId>(static_cast<int>(first) + n); };
-    row->amount = Load<std::string>(key(0));
-    row->code = Load<std::string>(key(1));
-    row->symbol = Load<std::string>(key(2));
-    row->symbolAfter = SameAsciiText(Load<std::string>(key(3)), kAfter);
-  }
-  LoadMark(TOptionId::kCurrencyConversion);
-  // A file may say both conversions are on (written by hand): base conversion, the older, keeps it.
-  if (BaseConversion1->isChecked()) {
-    CurrencyConversion2->setChecked(false);
-  }
-  CheckCurrencyConversion();
-
+  LoadOptions(false);
   CheckForUpdateWhenClipboardChanges();
   startupSettings_.reset();
+  startupValues_.clear();
+}
+
+void TFormBases::LoadOptions(bool beforeClipboard) {
+  for (const TOption* option : StartupOrder()) {
+    if ((option->startupOrder == 0) != beforeClipboard) {
+      continue;
+    }
+    std::optional<TOptionValue> def;
+    if (option->screenDefault) {
+      // Computed from the size as stored, before it is fitted.
+      const QPoint place = TWindowChrome::DefaultPlace(Loaded<std::int32_t>(TOptionId::kWidth),
+                                                       Loaded<std::int32_t>(TOptionId::kHeight));
+      def = option->id == TOptionId::kTop ? place.y() : place.x();
+    }
+    const TOptionValue value = Load(*option, def);
+    if (option->entry != nullptr) {
+      (ui_.*option->entry)->setChecked(std::get<bool>(value));
+    } else {
+      startupValues_.insert_or_assign(option->id, value);
+    }
+    ApplyStartupStep(option->then);
+  }
+}
+
+void TFormBases::ApplyStartupStep(TStartupStep step) {
+  switch (step) {
+    case TStartupStep::kNone:
+      break;
+    case TStartupStep::kClipboardLimit:
+      maxClipboardMiB_ = Loaded<std::int32_t>(TOptionId::kMaxClipboardMiB);
+      SetClipboardLimit(maxClipboardMiB_ >= 1 ? static_cast<std::size_t>(maxClipboardMiB_) * kMiB
+                                              : kDefaultClipboardLimit);
+      break;
+    case TStartupStep::kFontName: {
+      QFont font = ui_.Label1->font();
+      font.setFamily(QString::fromUtf8(Loaded<std::string>(TOptionId::kFontName)));
+      ui_.Label1->setFont(font);
+      ApplyHistoryFonts();
+      break;
+    }
+    case TStartupStep::kFontSize: {
+      std::int32_t size = Loaded<std::int32_t>(TOptionId::kFontSize);
+      if (size < 1 || size > kMaxFontSize) {
+        size = kDefaultFontSize;
+      }
+      QFont font = ui_.Label1->font();
+      font.setPointSize(size);
+      ui_.Label1->setFont(font);
+      ApplyHistoryFonts();
+      FontDialog1 = ui_.Label1->font();
+      break;
+    }
+    case TStartupStep::kPlace:
+      chrome_.Place(Loaded<std::int32_t>(TOptionId::kLeft), Loaded<std::int32_t>(TOptionId::kTop),
+                    Loaded<std::int32_t>(TOptionId::kWidth), Loaded<std::int32_t>(TOptionId::kHeight),
+                    TWindowChrome::MinimumSize(ui_.Label1->font()));
+      break;
+    case TStartupStep::kBases:
+      BaseFrom = Loaded<std::int32_t>(TOptionId::kFrom);
+      BaseTo = Loaded<std::int32_t>(TOptionId::kTo);
+      break;
+    case TStartupStep::kStretch:
+      CheckStretchToFit();
+      break;
+    case TStartupStep::kCapture:
+      // A clipboard picture that does not load is reported, and the start-up goes on: the settings
+      // still to come are loaded, so the close saves them as they were.
+      try {
+        CheckAutoselectView();
+      } catch (const std::exception& e) {
+        ShowErrorBox(this, QString::fromUtf8(e.what()));
+      }
+      refresh_->CaptureEnded();
+      break;
+    case TStartupStep::kWindowFlags:
+      ApplyWindowFlags();
+      break;
+    case TStartupStep::kHistoryView:
+      ui_.ViewasList1->setChecked(!ui_.ViewasText2->isChecked());
+      if (ui_.ScrollingClipboardHistory1->isChecked()) {
+        CheckHistoryView();
+      }
+      break;
+    case TStartupStep::kToolTip:
+      UpdateHistoryToolTip();
+      break;
+    case TStartupStep::kSizeCaption:
+      MaxListItems = Loaded<std::int32_t>(TOptionId::kMaxListItems);
+      SetMaxItemsCaption();
+      for (QAction* size : maxItemsGroup_->actions()) {
+        size->setChecked(size->data().toInt() == MaxListItems);
+      }
+      break;
+    case TStartupStep::kCurrencyRows:
+      for (const auto& [row, first] : {std::pair<TCurrencyRow*, int>{&CurrencyFrom, 0}, {&CurrencyTo, 4}}) {
+        // Each row's four keys follow each other in the names: amount, currency, symbol, location.
+        const int base = static_cast<int>(TOptionId::kAmount1) + first;
+        const auto text = [this, base](int n) {
+          return Loaded<std::string>(static_cast<TOptionId>(base + n));
+        };
+        row->amount = text(0);
+        row->code = text(1);
+        row->symbol = text(2);
+        row->symbolAfter = SameAsciiText(text(3), kSymbolAfter);
+      }
+      break;
+    case TStartupStep::kCurrency:
+      // A file may say both conversions are on (written by hand): base conversion, the older, keeps it.
+      if (ui_.BaseConversion1->isChecked()) {
+        ui_.CurrencyConversion2->setChecked(false);
+      }
+      CheckCurrencyConversion();
+      break;
+  }
 }
 
 void TFormBases::FormClose() {
@@ -407,7 +310,7 @@ void TFormBases::FormClose() {
   // One replacement of the file for all the keys: a close cut short leaves the file of the last save
   // whole, never one mixed from two.
   std::vector<TIniSetting> settings;
-  for (const TOption& option : kOptions) {
+  for (const TOption& option : Options()) {
     // Keys the start-up did not read are left as the file has them.
     if (loadedKeys_.find(std::string_view(option.key)) == loadedKeys_.end()) {
       continue;
@@ -438,23 +341,22 @@ void TFormBases::FormClose() {
   IniFile.reset();
 }
 
-QPoint TFormBases::SavedPlace() const {
-  // Only a place the window really had: the stored one stays where the window never got one of its
-  // own (not mapped yet, or a desktop that places windows itself).
-  return WindowPlace(this).value_or(storedPlace_);
-}
-
-QSize TFormBases::MinimumWindowSize() const {
-  // The design size, or one line of the display font where that is smaller: small enough for any use
-  // the window had, large enough to be seen, grabbed and given a right click.
-  const QFontMetrics metrics(Label1->font());
-  const int lineWidth = 8 * metrics.horizontalAdvance(QLatin1Char('0')) + 2 * TLabel::kMargin;
-  return {std::min(100, lineWidth), std::min(32, metrics.height())};
+void TFormBases::ApplyHistoryFonts() {
+  const QString family = ui_.Label1->font().family();
+  const int size = LabelPointSize();
+  for (QWidget* control : std::initializer_list<QWidget*>{ui_.Memo1, ui_.ListBox1}) {
+    QFont font = control->font();
+    font.setFamily(family);
+    if (size > 0) {
+      font.setPointSize(size);
+    }
+    control->setFont(font);
+  }
 }
 
 int TFormBases::LabelPointSize() const {
-  const int size = Label1->font().pointSize();
-  return size > 0 ? size : QFontInfo(Label1->font()).pointSize();
+  const int size = ui_.Label1->font().pointSize();
+  return size > 0 ? size : QFontInfo(ui_.Label1->font()).pointSize();
 }
 
 }  // namespace sarvento

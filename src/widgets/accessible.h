@@ -10,7 +10,9 @@ namespace sarvento {
 // paragraph, not a capture of hundreds of megabytes.
 inline constexpr std::size_t kAccessibleTextLimit = std::size_t{64} << 10;
 
-// Registers the accessible interfaces of TLabel and TMemo with Qt; done once, by the first of them.
+// Registers the accessible interfaces of TLabel and TMemo with Qt, once however often it is called.
+// The program calls it before it makes its controls; the controls themselves do not, so that they
+// and their accessible interfaces do not include each other.
 void InstallAccessibility();
 
 }  // namespace sarvento

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "desktop/trace.h"
-#include "widgets/accessible.h"
 #include "widgets/textrows.h"
 #include "widgets/widgetsize.h"
 
@@ -182,7 +181,6 @@ struct TLabel::Impl {
 };
 
 TLabel::TLabel(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this)) {
-  InstallAccessibility();
   WatchParent();
 }
 

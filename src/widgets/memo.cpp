@@ -17,7 +17,6 @@
 
 #include "clipboard/clipboard.h"
 #include "core/utf8.h"
-#include "widgets/accessible.h"
 #include "widgets/textindex.h"
 #include "widgets/textpainter.h"
 #include "widgets/textrows.h"
@@ -356,7 +355,6 @@ struct TMemo::Impl {
 };
 
 TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique<Impl>(this)) {
-  InstallAccessibility();
   // Lines wrap: nothing is ever out of view to the right.
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

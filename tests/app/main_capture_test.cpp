@@ -19,7 +19,9 @@ class CaptureTest : public AppTest {
     WriteSettings("[General]\n" + std::string(general) + "FontName=A\nIncludeDateTime=0\n");
     Start();
   }
-  const TPicture* StoredPicture(int index) const { return Form().ListBox1->Entry(index)->Picture(); }
+  const TPicture* StoredPicture(int index) const {
+    return Control<THistoryList>("ListBox1")->Entry(index)->Picture();
+  }
 };
 
 TEST_F(CaptureTest, TextGoesToLabelLogListAndHint) {
@@ -28,8 +30,8 @@ TEST_F(CaptureTest, TextGoesToLabelLogListAndHint) {
   EXPECT_EQ(LogLines(), std::vector<std::string>{"hello"});
   EXPECT_EQ(Entries(), std::vector<std::string>{"hello"});
   EXPECT_EQ(StoredPicture(0), nullptr);
-  EXPECT_EQ(Form().HistoryHint, "hello");
-  EXPECT_EQ(Form().ListBox1->ItemIndex(), 0);
+  EXPECT_EQ(Form().HistoryHint(), "hello");
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->ItemIndex(), 0);
   EXPECT_EQ(Caption(), "hello");
   EXPECT_TRUE(LabelShown());
   EXPECT_FALSE(ImageShown());
@@ -52,13 +54,13 @@ TEST_F(CaptureTest, PicturesGoToTheImageWithTheirMarkerAndAStoredCopy) {
     PutOnClipboard({{c.type, c.bytes}});
     EXPECT_EQ(LogLines().back(), c.marker);
     EXPECT_EQ(Entries().back(), c.marker);
-    EXPECT_EQ(Form().HistoryHint, c.marker);
-    const int newest = Form().ListBox1->count() - 1;
-    EXPECT_EQ(Form().ListBox1->ItemIndex(), newest);
+    EXPECT_EQ(Form().HistoryHint(), c.marker);
+    const int newest = Control<THistoryList>("ListBox1")->count() - 1;
+    EXPECT_EQ(Control<THistoryList>("ListBox1")->ItemIndex(), newest);
     ASSERT_NE(StoredPicture(newest), nullptr);
     EXPECT_EQ(StoredPicture(newest)->GraphicKind(), c.kind);
     EXPECT_EQ(StoredPicture(newest)->Size(), QSize(4, 3));
-    EXPECT_EQ(Form().Image1->Picture().GraphicKind(), c.kind);
+    EXPECT_EQ(Control<TImage>("Image1")->Picture().GraphicKind(), c.kind);
     EXPECT_TRUE(ImageShown());
     EXPECT_FALSE(LabelShown());
   }
@@ -80,8 +82,8 @@ TEST_F(CaptureTest, TextAndPictureTogetherGiveTwoItemsTextFirst) {
   EXPECT_EQ(StoredPicture(0), nullptr);
   ASSERT_NE(StoredPicture(1), nullptr);
   EXPECT_EQ(StoredPicture(1)->GraphicKind(), TPicture::Kind::Bitmap);
-  EXPECT_EQ(Form().HistoryHint, prefix + "(bitmap)");
-  EXPECT_EQ(Form().ListBox1->ItemIndex(), 1);
+  EXPECT_EQ(Form().HistoryHint(), prefix + "(bitmap)");
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->ItemIndex(), 1);
   EXPECT_TRUE(ImageShown());
   EXPECT_FALSE(LabelShown());
   // The refresh after the capture shows the text without its prefix.
@@ -142,7 +144,7 @@ TEST_F(CaptureTest, ContentPastTheReadLimitShowsANoteAndAddsNoEntry) {
 TEST_F(CaptureTest, StoreGraphicsOffGivesEntriesWithoutPictureAndKeepsEarlierOnes) {
   StartWith();
   PutOnClipboard({{"image/png", PngBytes(2, 2)}});
-  Form().StoreGraphicsinListItems1Click();
+  Trigger("StoreGraphicsinListItems1");
   PutOnClipboard({{"image/png", PngBytes(3, 3)}});
   ASSERT_EQ(Entries(), (std::vector<std::string>{"(bitmap)", "(bitmap)"}));
   EXPECT_NE(StoredPicture(0), nullptr);
@@ -165,7 +167,7 @@ TEST_F(CaptureTest, TextWithLineBreaksIsSeveralLogLinesAndOneEntryShownOnOneLine
   PutText("first\nsecond\nthird");
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(Entries(), std::vector<std::string>{"first\nsecond\nthird"});
-  EXPECT_EQ(Form().ListBox1->item(0)->text(), QStringLiteral("first…"));
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->item(0)->text(), QStringLiteral("first…"));
 }
 
 struct ForcedViewCase {
@@ -211,43 +213,43 @@ INSTANTIATE_TEST_SUITE_P(Capture, ForcedViewTest, ::testing::ValuesIn(kForcedVie
 TEST_F(CaptureTest, ViewCommandsSetTheMarksAndHideTheHistory) {
   struct Case {
     const char* name;
-    int initial;  // marks of text, bitmap, vector, auto as bits 0..3
-    void (TFormBases::*command)();
+    int initial;          // marks of text, bitmap, vector, auto as bits 0..3
+    const char* command;  // the menu entry chosen
     int expected;
     bool historyHidden;
   };
   constexpr int T = 1, B = 2, V = 4, A = 8;
   const Case cases[] = {
-      {"TextFromAuto", A, &TFormBases::ViewasText1Click, T, true},
-      {"TextAgain", T, &TFormBases::ViewasText1Click, T, false},
-      {"BitmapFromText", T, &TFormBases::ViewasBitmapGraphic1Click, B, true},
-      {"BitmapAgain", B, &TFormBases::ViewasBitmapGraphic1Click, B, false},
-      {"VectorFromBitmap", B, &TFormBases::ViewasVectorGraphic1Click, V, true},
-      {"VectorAgain", V, &TFormBases::ViewasVectorGraphic1Click, V, false},
-      {"AutoOff", A, &TFormBases::AutoselectViewType1Click, T, false},
-      {"AutoOn", V, &TFormBases::AutoselectViewType1Click, A, false},
-      {"HandEditedMixToVector", B | T, &TFormBases::ViewasVectorGraphic1Click, V, true},
+      {"TextFromAuto", A, "ViewasText1", T, true},
+      {"TextAgain", T, "ViewasText1", T, false},
+      {"BitmapFromText", T, "ViewasBitmapGraphic1", B, true},
+      {"BitmapAgain", B, "ViewasBitmapGraphic1", B, false},
+      {"VectorFromBitmap", B, "ViewasVectorGraphic1", V, true},
+      {"VectorAgain", V, "ViewasVectorGraphic1", V, false},
+      {"AutoOff", A, "AutoselectViewType1", T, false},
+      {"AutoOn", V, "AutoselectViewType1", A, false},
+      {"HandEditedMixToVector", B | T, "ViewasVectorGraphic1", V, true},
   };
   StartWith("ScrollingClipboardHistory=1\n");
   PutText("shown");
-  QAction* const views[] = {Form().ViewasText1, Form().ViewasBitmapGraphic1, Form().ViewasVectorGraphic1,
-                            Form().AutoselectViewType1};
+  QAction* const views[] = {Control("ViewasText1"), Control("ViewasBitmapGraphic1"),
+                            Control("ViewasVectorGraphic1"), Control("AutoselectViewType1")};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int i = 0; i < 4; ++i) {
       views[i]->setChecked((c.initial & (1 << i)) != 0);
     }
     Form().Active1Click();
-    if (Form().Memo1->isHidden()) {
+    if (Control<TMemo>("Memo1")->isHidden()) {
       Form().Active1Click();
     }
-    ASSERT_FALSE(Form().Memo1->isHidden());
-    (Form().*c.command)();
+    ASSERT_FALSE(Control<TMemo>("Memo1")->isHidden());
+    Trigger(c.command);
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(views[i]->isChecked(), (c.expected & (1 << i)) != 0) << i;
     }
-    EXPECT_EQ(Form().Memo1->isHidden(), c.historyHidden);
-    EXPECT_EQ(Form().ScrollingClipboardHistory1->isChecked(), !c.historyHidden);
+    EXPECT_EQ(Control<TMemo>("Memo1")->isHidden(), c.historyHidden);
+    EXPECT_EQ(Control("ScrollingClipboardHistory1")->isChecked(), !c.historyHidden);
     // The chosen view waits for the next capture.
     EXPECT_TRUE(LabelShown());
   }
@@ -256,42 +258,41 @@ TEST_F(CaptureTest, ViewCommandsSetTheMarksAndHideTheHistory) {
 TEST_F(CaptureTest, HistoryCommandsSwitchModeAndVisibility) {
   StartWith();
   struct Step {
-    void (TFormBases::*command)();
+    const char* command;  // the menu entry chosen
     bool logShown;
     bool listShown;
     bool viewAsText;
   };
   const Step steps[] = {
-      {&TFormBases::Active1Click, true, false, true},      {&TFormBases::Active1Click, false, false, true},
-      {&TFormBases::ViewasText2Click, false, true, false},  // also from "View as List": the same handler
-      {&TFormBases::ViewasText2Click, true, false, true},  {&TFormBases::Active1Click, false, false, true},
-      {&TFormBases::ViewasText2Click, false, true, false}, {&TFormBases::Active1Click, false, false, false},
-      {&TFormBases::Active1Click, false, true, false},
+      {"Active1", true, false, true},      {"Active1", false, false, true},
+      {"ViewasList1", false, true, false}, {"ViewasText2", true, false, true},
+      {"Active1", false, false, true},     {"ViewasText2", false, true, false},
+      {"Active1", false, false, false},    {"Active1", false, true, false},
   };
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(i);
-    (Form().*steps[i].command)();
-    EXPECT_EQ(!Form().Memo1->isHidden(), steps[i].logShown);
-    EXPECT_EQ(!Form().ListBox1->isHidden(), steps[i].listShown);
-    EXPECT_EQ(Form().ViewasText2->isChecked(), steps[i].viewAsText);
-    EXPECT_EQ(Form().ViewasList1->isChecked(), !steps[i].viewAsText);
+    Trigger(steps[i].command);
+    EXPECT_EQ(!Control<TMemo>("Memo1")->isHidden(), steps[i].logShown);
+    EXPECT_EQ(!Control<THistoryList>("ListBox1")->isHidden(), steps[i].listShown);
+    EXPECT_EQ(Control("ViewasText2")->isChecked(), steps[i].viewAsText);
+    EXPECT_EQ(Control("ViewasList1")->isChecked(), !steps[i].viewAsText);
   }
-  EXPECT_EQ(Form().ScrollBox1->Align(Form().ListBox1), TAlign::alClient);
-  EXPECT_EQ(Form().ScrollBox1->Align(Form().Memo1), TAlign::alClient);
+  EXPECT_EQ(Control<TScrollBox>("ScrollBox1")->Align(Control<THistoryList>("ListBox1")), TAlign::alClient);
+  EXPECT_EQ(Control<TScrollBox>("ScrollBox1")->Align(Control<TMemo>("Memo1")), TAlign::alClient);
 }
 
 TEST_F(CaptureTest, StretchAppliesToLabelAndImage) {
   StartWith();
   for (bool stretch : {true, false, true}) {
     SCOPED_TRACE(stretch);
-    EXPECT_EQ(Form().StretchtoFit1->isChecked(), stretch);
-    EXPECT_EQ(Form().Label1->AutoSize(), !stretch);
-    EXPECT_EQ(Form().Image1->Stretch(), stretch);
-    EXPECT_EQ(Form().Image1->AutoSize(), !stretch);
+    EXPECT_EQ(Control("StretchtoFit1")->isChecked(), stretch);
+    EXPECT_EQ(Control<TLabel>("Label1")->AutoSize(), !stretch);
+    EXPECT_EQ(Control<TImage>("Image1")->Stretch(), stretch);
+    EXPECT_EQ(Control<TImage>("Image1")->AutoSize(), !stretch);
     const TAlign align = stretch ? TAlign::alClient : TAlign::alNone;
-    EXPECT_EQ(Form().ScrollBox1->Align(Form().Label1), align);
-    EXPECT_EQ(Form().ScrollBox1->Align(Form().Image1), align);
-    Form().StretchtoFit1Click();
+    EXPECT_EQ(Control<TScrollBox>("ScrollBox1")->Align(Control<TLabel>("Label1")), align);
+    EXPECT_EQ(Control<TScrollBox>("ScrollBox1")->Align(Control<TImage>("Image1")), align);
+    Trigger("StretchtoFit1");
   }
 }
 
@@ -323,14 +324,14 @@ TEST_P(TrimTest, KeepsTheNewestAndReleasesThePicturesOfTheRest) {
   ASSERT_EQ(entries.size(), static_cast<std::size_t>(c.entries));
   if (c.entries > 0) {
     EXPECT_EQ(entries.back(), "(bitmap)");
-    EXPECT_EQ(Form().ListBox1->ItemIndex(), c.entries - 1);
+    EXPECT_EQ(Control<THistoryList>("ListBox1")->ItemIndex(), c.entries - 1);
   }
   int stored = 0;
-  for (int i = 0; i < Form().ListBox1->count(); ++i) {
+  for (int i = 0; i < Control<THistoryList>("ListBox1")->count(); ++i) {
     stored += StoredPicture(i) != nullptr;
   }
   EXPECT_EQ(THistoryItem::StoredPictureCount() - pictures, stored);
-  EXPECT_EQ(Form().HistoryHint, "(bitmap)");
+  EXPECT_EQ(Form().HistoryHint(), "(bitmap)");
 }
 
 const TrimCase kTrims[] = {
@@ -356,25 +357,25 @@ TEST_F(CaptureTest, LoweringTheLimitTrimsAtOnceAndKeepsTheSelectedEntry) {
     PutOnClipboard({{"image/png", PngBytes(1, 1 + i)}});
   }
   const int pictures = THistoryItem::StoredPictureCount();
-  Form().ListBox1->SetItemIndex(8);
-  Form().N31->trigger();
+  Control<THistoryList>("ListBox1")->SetItemIndex(8);
+  Control("N31")->trigger();
   EXPECT_EQ(MaxListItems, 3);
-  ASSERT_EQ(Form().ListBox1->count(), 3);
+  ASSERT_EQ(Control<THistoryList>("ListBox1")->count(), 3);
   EXPECT_EQ(StoredPicture(0)->Size(), QSize(1, 8));
-  EXPECT_EQ(Form().ListBox1->ItemIndex(), 1);
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->ItemIndex(), 1);
   EXPECT_EQ(THistoryItem::StoredPictureCount(), pictures - 7);
-  Form().N1001->trigger();
-  EXPECT_EQ(Form().ListBox1->count(), 3);
+  Control("N1001")->trigger();
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->count(), 3);
 
   // The oldest entry selected: after its removal no entry is.
-  Form().ListBox1->SetItemIndex(0);
+  Control<THistoryList>("ListBox1")->SetItemIndex(0);
   DeleteOldestHistoryItem();
-  EXPECT_EQ(Form().ListBox1->ItemIndex(), -1);
-  EXPECT_EQ(Form().ListBox1->count(), 2);
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->ItemIndex(), -1);
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->count(), 2);
   // Nothing selected, the current entry the oldest: still nothing selected after.
-  Form().ListBox1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  Control<THistoryList>("ListBox1")->setCurrentRow(0, QItemSelectionModel::NoUpdate);
   DeleteOldestHistoryItem();
-  EXPECT_EQ(Form().ListBox1->ItemIndex(), -1);
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->ItemIndex(), -1);
 }
 
 TEST_F(CaptureTest, ClearHistoryEmptiesEverythingAndReleasesEveryPicture) {
@@ -383,25 +384,25 @@ TEST_F(CaptureTest, ClearHistoryEmptiesEverythingAndReleasesEveryPicture) {
   PutOnClipboard({{"text/plain", "a"}, {"image/png", PngBytes(2, 2)}});
   PutOnClipboard({{"image/svg+xml", SvgBytes(2, 2)}});
   EXPECT_EQ(THistoryItem::StoredPictureCount(), pictures + 2);
-  EXPECT_FALSE(Form().ListBox1->toolTip().isEmpty());
-  Form().ClearHistory1->trigger();
-  EXPECT_EQ(Form().Memo1->Text(), "");
-  EXPECT_EQ(Form().ListBox1->count(), 0);
-  EXPECT_EQ(Form().HistoryHint, "");
-  EXPECT_TRUE(Form().ListBox1->toolTip().isEmpty());
+  EXPECT_FALSE(Control<THistoryList>("ListBox1")->toolTip().isEmpty());
+  Control("ClearHistory1")->trigger();
+  EXPECT_EQ(Control<TMemo>("Memo1")->Text(), "");
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->count(), 0);
+  EXPECT_EQ(Form().HistoryHint(), "");
+  EXPECT_TRUE(Control<THistoryList>("ListBox1")->toolTip().isEmpty());
   EXPECT_EQ(THistoryItem::StoredPictureCount(), pictures);
 }
 
 TEST_F(CaptureTest, ToolTipFollowsItsOptionAndTheHint) {
   StartWith();
   PutText("hint text");
-  EXPECT_TRUE(Form().ListBox1->toolTip().contains(QStringLiteral("hint text")));
-  Form().ShowFullListIteminToolTip1Click();
-  EXPECT_TRUE(Form().ListBox1->toolTip().isEmpty());
+  EXPECT_TRUE(Control<THistoryList>("ListBox1")->toolTip().contains(QStringLiteral("hint text")));
+  Trigger("ShowFullListIteminToolTip1");
+  EXPECT_TRUE(Control<THistoryList>("ListBox1")->toolTip().isEmpty());
   PutText("newer");
-  EXPECT_EQ(Form().HistoryHint, "newer");
-  Form().ShowFullListIteminToolTip1Click();
-  EXPECT_TRUE(Form().ListBox1->toolTip().contains(QStringLiteral("newer")));
+  EXPECT_EQ(Form().HistoryHint(), "newer");
+  Trigger("ShowFullListIteminToolTip1");
+  EXPECT_TRUE(Control<THistoryList>("ListBox1")->toolTip().contains(QStringLiteral("newer")));
 }
 
 // The tool window is seldom the active one: its list's hint shows all the same when the pointer rests
@@ -410,7 +411,7 @@ TEST_F(CaptureTest, ListToolTipShowsWhileTheWindowIsInactive) {
   StartWith("ScrollingClipboardHistory=1\nScrollingClipboardHistoryasText=0\n");
   PutText("hint text");
   Form().show();
-  ASSERT_TRUE(Form().ListBox1->isVisible());
+  ASSERT_TRUE(Control<THistoryList>("ListBox1")->isVisible());
   QWidget other;
   other.show();
   other.activateWindow();
@@ -418,7 +419,7 @@ TEST_F(CaptureTest, ListToolTipShowsWhileTheWindowIsInactive) {
   ASSERT_FALSE(Form().isActiveWindow());
   QToolTip::hideText();
   // As the window system delivers it, so that it is the pointer resting there.
-  QWidget* list = Form().ListBox1->viewport();
+  QWidget* list = Control<THistoryList>("ListBox1")->viewport();
   QTest::mouseMove(Form().windowHandle(), list->mapTo(&Form(), QPoint(5, 5)));
   ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
   EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("hint text")));

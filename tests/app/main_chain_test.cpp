@@ -141,11 +141,11 @@ TEST_F(ChainTest, WithoutLiveUpdatesAtStartNoNotificationArrives) {
   PutText("unseen");
   EXPECT_TRUE(LogLines().empty());
   // Flipping the option during the run neither joins nor leaves.
-  Form().UpdateWhenClipboardChanges1->trigger();
+  Control("UpdateWhenClipboardChanges1")->trigger();
   EXPECT_EQ(ClipboardChainHead(), 0u);
   DestroyForms();
   StartWith();
-  Form().UpdateWhenClipboardChanges1->trigger();
+  Control("UpdateWhenClipboardChanges1")->trigger();
   EXPECT_EQ(ClipboardChainHead(), Form().Handle());
   PutText("seen");
   EXPECT_EQ(LogLines().back(), "seen");
@@ -154,7 +154,7 @@ TEST_F(ChainTest, WithoutLiveUpdatesAtStartNoNotificationArrives) {
 class RecallTest : public ChainTest {
  protected:
   void Select(int index) {
-    Form().ListBox1->SetItemIndex(index);
+    Control<THistoryList>("ListBox1")->SetItemIndex(index);
     Form().ListBox1Click();
   }
 };
@@ -173,8 +173,8 @@ TEST_F(RecallTest, TextEntryGoesBackWithoutItsStampAndIsNotCapturedAgain) {
   Select(0);
   // The text that was copied, not the history's stamp in front of it.
   EXPECT_EQ(Clipboard().AsText(), "older");
-  EXPECT_EQ(Form().HistoryHint, entries[0]);
-  EXPECT_TRUE(Form().ListBox1->toolTip().contains(QString::fromStdString(entries[0])));
+  EXPECT_EQ(Form().HistoryHint(), entries[0]);
+  EXPECT_TRUE(Control<THistoryList>("ListBox1")->toolTip().contains(QString::fromStdString(entries[0])));
   EXPECT_EQ(Entries(), entries);
   EXPECT_EQ(LogLines(), log);
   EXPECT_FALSE(Form().SkipClipboardUpdate());
@@ -193,7 +193,7 @@ TEST_F(RecallTest, TextEntryGoesBackWithoutItsStampAndIsNotCapturedAgain) {
                   .match(QString::fromStdString(again))
                   .hasMatch())
       << again;
-  Select(Form().ListBox1->count() - 1);
+  Select(Control<THistoryList>("ListBox1")->count() - 1);
   EXPECT_EQ(Clipboard().AsText(), "older");
 }
 
@@ -234,13 +234,13 @@ TEST_F(RecallTest, WithoutTheOptionASelectionOnlyChangesTheHint) {
   PutText("second");
   QSignalSpy changes(&Clipboard(), &TClipboard::Changed);
   Select(0);
-  EXPECT_EQ(Form().HistoryHint, "first");
+  EXPECT_EQ(Form().HistoryHint(), "first");
   EXPECT_EQ(changes.count(), 0);
   EXPECT_FALSE(Form().SkipClipboardUpdate());
   // No selection: nothing at all.
-  Form().ListBox1->SetItemIndex(-1);
+  Control<THistoryList>("ListBox1")->SetItemIndex(-1);
   Form().ListBox1Click();
-  EXPECT_EQ(Form().HistoryHint, "first");
+  EXPECT_EQ(Form().HistoryHint(), "first");
 }
 
 TEST_F(RecallTest, OutsideTheChainTheSkipWaitsForTheNextNotification) {
@@ -266,10 +266,10 @@ TEST_F(RecallTest, UserSelectionsRecallAndTheProgramsDoNot) {
   }
   // The captures selected each newest entry and wrote nothing.
   EXPECT_EQ(changes.count(), 3);
-  EXPECT_EQ(Form().ListBox1->ItemIndex(), 2);
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->ItemIndex(), 2);
   const std::size_t lines = LogLines().size();
 
-  THistoryList* list = Form().ListBox1;
+  THistoryList* list = Control<THistoryList>("ListBox1");
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
   EXPECT_EQ(Clipboard().AsText(), "one");
   EXPECT_EQ(changes.count(), 4);
@@ -284,7 +284,7 @@ TEST_F(RecallTest, UserSelectionsRecallAndTheProgramsDoNot) {
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(changes.count(), 7);
   EXPECT_EQ(LogLines().size(), lines);
-  EXPECT_EQ(Form().ListBox1->count(), 3);
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->count(), 3);
   EXPECT_FALSE(Form().SkipClipboardUpdate());
 }
 

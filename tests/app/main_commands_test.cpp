@@ -28,19 +28,19 @@ TEST_F(CommandsTest, ConversionTogglesRefreshAtOnce) {
   PutText("ff 10");
   Form().FormActivate();
   struct Step {
-    void (TFormBases::*command)();
+    const char* command;  // the menu entry chosen
     const char* caption;
   };
   const Step steps[] = {
-      {&TFormBases::ConvertEntireSelection1Click, "ff 10"},  // conversion off: plain text whatever the mode
-      {&TFormBases::BaseConversion1Click, "16"},             // last run only
-      {&TFormBases::ConvertEntireSelection1Click, "255 16"},
-      {&TFormBases::BaseConversion1Click, "ff 10"},
-      {&TFormBases::BaseConversion1Click, "255 16"},
+      {"ConvertEntireSelection1", "ff 10"},  // conversion off: plain text whatever the mode
+      {"BaseConversion1", "16"},             // last run only
+      {"ConvertEntireSelection1", "255 16"},
+      {"BaseConversion1", "ff 10"},
+      {"BaseConversion1", "255 16"},
   };
   EXPECT_EQ(Caption(), "ff 10");
   for (const Step& step : steps) {
-    (Form().*step.command)();
+    Trigger(step.command);
     EXPECT_EQ(Caption(), step.caption);
   }
 }
@@ -67,12 +67,12 @@ TEST_F(CommandsTest, RefreshFollowsEveryInput) {
 TEST_F(CommandsTest, PopupRefreshesOnlyWithoutLiveUpdates) {
   StartWithoutLiveUpdates();
   PutText("first");
-  emit Form().PopupMenu1->aboutToShow();
+  emit Control<QMenu>("PopupMenu1")->aboutToShow();
   EXPECT_EQ(Caption(), "first");
 
   // Turned on during the run: no notifications yet (the window joins at the next start), and the popup
   // no longer refreshes.
-  Form().UpdateWhenClipboardChanges1Click();
+  Trigger("UpdateWhenClipboardChanges1");
   EXPECT_NE(ClipboardChainHead(), Form().Handle());
   PutText("second");
   Form().PopupMenu1Popup();
@@ -86,9 +86,9 @@ TEST_F(CommandsTest, ClipboardMarkupShowsAsPlainText) {
   Start();
   PutText("<b>x</b>");
   EXPECT_EQ(Caption(), "<b>x</b>");
-  EXPECT_EQ(Form().ListBox1->item(0)->text(), QStringLiteral("<b>x</b>"));
-  EXPECT_TRUE(Form().ListBox1->toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
-  EXPECT_EQ(Form().Memo1->Text(), "<b>x</b>\n");
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->item(0)->text(), QStringLiteral("<b>x</b>"));
+  EXPECT_TRUE(Control<THistoryList>("ListBox1")->toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
+  EXPECT_EQ(Control<TMemo>("Memo1")->Text(), "<b>x</b>\n");
 }
 
 TEST_F(CommandsTest, BaseDialogOpensOnTheCurrentBasesAndTakesBothOnOk) {
@@ -159,13 +159,14 @@ TEST_F(CommandsTest, ConfirmedFontReachesLabelWholeAndHistoryByNameAndSize) {
   PutText("after");
   // "Courier New" is drawn in a substitute where the system lacks it: the dialog opens on the family
   // drawn, at the label's size.
-  const QString drawn = QFontInfo(Form().Label1->font()).family();
+  const QString drawn = QFontInfo(Control<TLabel>("Label1")->font()).family();
   Form().ChangeFont1Click();
   ASSERT_EQ(fontPresets_.size(), 1u);
   EXPECT_EQ(fontPresets_[0].family(), drawn);
   EXPECT_EQ(fontPresets_[0].pointSize(), 8);
-  EXPECT_EQ(Form().Label1->font(), chosen);
-  for (const QWidget* history : std::initializer_list<const QWidget*>{Form().Memo1, Form().ListBox1}) {
+  EXPECT_EQ(Control<TLabel>("Label1")->font(), chosen);
+  for (const QWidget* history :
+       std::initializer_list<const QWidget*>{Control<TMemo>("Memo1"), Control<THistoryList>("ListBox1")}) {
     EXPECT_EQ(history->font().family(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(history->font().pointSize(), 12);
     EXPECT_FALSE(history->font().bold());
@@ -178,7 +179,7 @@ TEST_F(CommandsTest, ConfirmedFontReachesLabelWholeAndHistoryByNameAndSize) {
   PutText("cancelled");
   Form().ChangeFont1Click();
   EXPECT_EQ(fontPresets_.back(), chosen);
-  EXPECT_EQ(Form().Label1->font(), chosen);
+  EXPECT_EQ(Control<TLabel>("Label1")->font(), chosen);
   EXPECT_EQ(Caption(), "cancelled");
   ASSERT_TRUE(Form().close());
   const std::string saved = SettingsText();
@@ -188,7 +189,8 @@ TEST_F(CommandsTest, ConfirmedFontReachesLabelWholeAndHistoryByNameAndSize) {
 
 TEST_F(CommandsTest, FontDialogConfirmedAsOpenedKeepsTheDisplayMonospaced) {
   StartWithoutLiveUpdates();
-  ASSERT_TRUE(QFontInfo(Form().Label1->font()).fixedPitch()) << "no monospaced substitute for Courier New";
+  ASSERT_TRUE(QFontInfo(Control<TLabel>("Label1")->font()).fixedPitch())
+      << "no monospaced substitute for Courier New";
   // OK alone: the dialog gives back the font it was preset to, as the real one does.
   SetFontDialogHook([this](const QFont& initial) -> std::optional<QFont> {
     fontPresets_.push_back(initial);
@@ -199,8 +201,10 @@ TEST_F(CommandsTest, FontDialogConfirmedAsOpenedKeepsTheDisplayMonospaced) {
   // A family the dialog lists is one the system has: the preset must be one of those.
   EXPECT_TRUE(QFontDatabase::families().contains(fontPresets_[0].family()))
       << fontPresets_[0].family().toStdString();
-  EXPECT_TRUE(QFontInfo(Form().Label1->font()).fixedPitch()) << Form().Label1->font().family().toStdString();
-  EXPECT_EQ(QFontInfo(Form().Label1->font()).family(), QFontInfo(Form().Memo1->font()).family());
+  EXPECT_TRUE(QFontInfo(Control<TLabel>("Label1")->font()).fixedPitch())
+      << Control<TLabel>("Label1")->font().family().toStdString();
+  EXPECT_EQ(QFontInfo(Control<TLabel>("Label1")->font()).family(),
+            QFontInfo(Control<TMemo>("Memo1")->font()).family());
 }
 
 TEST_F(CommandsTest, StyleCommandsSwitchFlagsKeepTheWindowAndItsMembership) {
@@ -209,16 +213,16 @@ TEST_F(CommandsTest, StyleCommandsSwitchFlagsKeepTheWindowAndItsMembership) {
   Form().show();
   PutText("one");
   const HWND handle = Form().Handle();
-  Form().AlwaysonTop1Click();
-  EXPECT_FALSE(Form().AlwaysonTop1->isChecked());
+  Trigger("AlwaysonTop1");
+  EXPECT_FALSE(Control("AlwaysonTop1")->isChecked());
   EXPECT_FALSE(Form().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(Form().windowFlags().testFlag(Qt::FramelessWindowHint));
-  Form().NoTitleBar1Click();
-  EXPECT_FALSE(Form().NoTitleBar1->isChecked());
+  Trigger("NoTitleBar1");
+  EXPECT_FALSE(Control("NoTitleBar1")->isChecked());
   EXPECT_FALSE(Form().windowFlags() & (Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint));
   EXPECT_TRUE(Form().isVisible());
-  Form().AlwaysonTop1Click();
-  Form().NoTitleBar1Click();
+  Trigger("AlwaysonTop1");
+  Trigger("NoTitleBar1");
   EXPECT_TRUE(Form().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(Form().windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_TRUE(Form().isVisible());
@@ -231,10 +235,10 @@ TEST_F(CommandsTest, StyleCommandsSwitchFlagsKeepTheWindowAndItsMembership) {
 TEST_F(CommandsTest, StyleCommandsRefreshTheDisplay) {
   StartWithoutLiveUpdates();
   PutText("before on top");
-  Form().AlwaysonTop1Click();
+  Trigger("AlwaysonTop1");
   EXPECT_EQ(Caption(), "before on top");
   PutText("before title bar");
-  Form().NoTitleBar1Click();
+  Trigger("NoTitleBar1");
   EXPECT_EQ(Caption(), "before title bar");
 }
 
@@ -243,7 +247,7 @@ TEST_F(CommandsTest, AboutCommandShowsTheAboutDialogEachTime) {
   Start();
   Form().show();
   EXPECT_TRUE(modalDialogs_.empty());
-  Form().AboutSarvento1->trigger();
+  Control("AboutSarvento1")->trigger();
   Form().AboutSarvento1Click();
   EXPECT_EQ(modalDialogs_, (std::vector<QDialog*>{OKBottomDlgAbout, OKBottomDlgAbout}));
 }

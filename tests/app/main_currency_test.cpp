@@ -30,7 +30,7 @@ class CurrencyTest : public AppTest {
     Start();
   }
 
-  QAction* Entry() const { return Form().CurrencyConversion2; }
+  QAction* Entry() const { return Control("CurrencyConversion2"); }
 
   // The lines of a section of the settings file, its header included; empty when it has none.
   std::string Section(std::string_view name) const {
@@ -73,12 +73,12 @@ TEST_F(CurrencyTest, CopiedAmountsShowInTheOtherCurrencyInBothModes) {
 
   PutText("Total: $10.00 and $3");
   EXPECT_EQ(Caption(), "Total: 5.00 EUR and 1.50 EUR");
-  Form().ConvertEntireSelection1Click();
+  Trigger("ConvertEntireSelection1");
   EXPECT_EQ(Caption(), "Total: $10.00 and 1.50 EUR");
-  Form().CurrencyConversion2Click();
+  Trigger("CurrencyConversion2");
   EXPECT_FALSE(Entry()->isChecked());
   EXPECT_EQ(Caption(), "Total: $10.00 and $3");
-  Form().CurrencyConversion2Click();
+  Trigger("CurrencyConversion2");
   EXPECT_EQ(Caption(), "Total: $10.00 and 1.50 EUR");
   // The history keeps what was copied, not what is shown.
   EXPECT_EQ(Entries().back(), "Total: $10.00 and $3");
@@ -97,20 +97,20 @@ TEST_F(CurrencyTest, ChoosingTheEntryFromTheMenuConverts) {
 TEST_F(CurrencyTest, BaseAndCurrencyConversionExcludeEachOther) {
   // Both stored on (by hand): base conversion keeps it.
   StartWith("CurrencyConversion=1\nBaseConversion=1\nConvertEntireSelection=1\n");
-  EXPECT_TRUE(Form().BaseConversion1->isChecked());
+  EXPECT_TRUE(Control("BaseConversion1")->isChecked());
   EXPECT_FALSE(Entry()->isChecked());
   PutText("ff $3");
   EXPECT_EQ(Caption(), "255 $3");
-  Form().CurrencyConversion2Click();
+  Trigger("CurrencyConversion2");
   EXPECT_TRUE(Entry()->isChecked());
-  EXPECT_FALSE(Form().BaseConversion1->isChecked());
+  EXPECT_FALSE(Control("BaseConversion1")->isChecked());
   EXPECT_EQ(Caption(), "ff 1.50 EUR");
-  Form().BaseConversion1Click();
-  EXPECT_TRUE(Form().BaseConversion1->isChecked());
+  Trigger("BaseConversion1");
+  EXPECT_TRUE(Control("BaseConversion1")->isChecked());
   EXPECT_FALSE(Entry()->isChecked());
   EXPECT_EQ(Caption(), "255 $3");
   // Turning either off leaves the other off.
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   EXPECT_FALSE(Entry()->isChecked());
   EXPECT_EQ(Caption(), "ff $3");
 }
@@ -176,7 +176,7 @@ TEST_F(CurrencyTest, DialogShowsTheStoredRateAndOkStoresTheNewOne) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     return mrOk;
   };
-  Form().CurrencyConfiguration1->trigger();
+  Control("CurrencyConfiguration1")->trigger();
   ASSERT_EQ(modalDialogs_.size(), 1u);
   EXPECT_EQ(modalDialogs_[0], CurrConfigDialog());
   EXPECT_EQ(modalDialogs_[0]->parent(), &Form()) << "the dialog belongs to the main window";
@@ -276,7 +276,7 @@ TEST_F(CurrencyTest, RefusedThenCorrectedInTheSameShowing) {
   Form().CurrencyConfiguration1Click();
   EXPECT_TRUE(Entry()->isEnabled());
   EXPECT_FALSE(Entry()->isChecked()) << "configuring does not switch the conversion on";
-  Form().CurrencyConversion2Click();
+  Trigger("CurrencyConversion2");
   PutText("USD 1,000,000");
   EXPECT_EQ(Caption(), "9.20 EUR");
 }
@@ -323,8 +323,8 @@ TEST_F(CurrencyTest, SymbolsThatLookLikeIniSyntaxComeBackUnchanged) {
   Start();
   EXPECT_EQ(Form().CurrencyFrom.symbol, "]=;[");
   EXPECT_EQ(Form().CurrencyTo.symbol, "'$'");
-  EXPECT_EQ(Form().ConvertEntireSelection1->isChecked(), true);
-  Form().CurrencyConversion2Click();
+  EXPECT_EQ(Control("ConvertEntireSelection1")->isChecked(), true);
+  Trigger("CurrencyConversion2");
   PutText("]=;[3");
   EXPECT_EQ(Caption(), "'$'6.00");
 }

@@ -76,6 +76,21 @@ inline QStringList ClipboardTypes() {
   return data != nullptr ? data->formats() : QStringList();
 }
 
+// A control or menu entry of the main window, found by its object name.
+template <typename T = QAction>
+T* Control(const char* name) {
+  T* control = FormBases != nullptr ? FormBases->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+  if (control == nullptr) {
+    ADD_FAILURE() << "the main window has no " << name;
+  }
+  return control;
+}
+
+// Chooses a menu entry as a click on it does: a check-mark entry's mark moves, then its handler runs.
+inline void Trigger(const char* name) {
+  Control(name)->trigger();
+}
+
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,7 +139,7 @@ class AppTest : public ::testing::Test {
 
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
-    std::istringstream log(Form().Memo1->Text());
+    std::istringstream log(Control<TMemo>("Memo1")->Text());
     for (std::string line; std::getline(log, line);) {
       lines.push_back(line);
     }
@@ -133,15 +148,15 @@ class AppTest : public ::testing::Test {
 
   std::vector<std::string> Entries() const {
     std::vector<std::string> texts;
-    for (int i = 0; i < Form().ListBox1->count(); ++i) {
-      texts.emplace_back(Form().ListBox1->Entry(i)->Text());
+    for (int i = 0; i < Control<THistoryList>("ListBox1")->count(); ++i) {
+      texts.emplace_back(Control<THistoryList>("ListBox1")->Entry(i)->Text());
     }
     return texts;
   }
 
-  std::string_view Caption() const { return Form().Label1->Caption(); }
-  bool LabelShown() const { return !Form().Label1->isHidden(); }
-  bool ImageShown() const { return !Form().Image1->isHidden(); }
+  std::string_view Caption() const { return Control<TLabel>("Label1")->Caption(); }
+  bool LabelShown() const { return !Control<TLabel>("Label1")->isHidden(); }
+  bool ImageShown() const { return !Control<TImage>("Image1")->isHidden(); }
 
   QTemporaryDir temp_;
   std::filesystem::path directory_;

@@ -86,7 +86,7 @@ TEST_F(MenuTest, HoldsEveryEntryInOrderWithItsDesign) {
   ASSERT_EQ(errors_, std::vector<std::string>{"stop."});
 
   std::vector<std::pair<int, QAction*>> entries;
-  Flatten(Form().PopupMenu1, 1, entries);
+  Flatten(Control<QMenu>("PopupMenu1"), 1, entries);
   ASSERT_EQ(entries.size(), std::size(kMenu));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const MenuRow& row = kMenu[i];
@@ -103,7 +103,7 @@ TEST_F(MenuTest, HoldsEveryEntryInOrderWithItsDesign) {
     if (row.tag != 0) {
       EXPECT_EQ(action->data().toInt(), row.tag);
       ASSERT_NE(action->actionGroup(), nullptr);
-      EXPECT_EQ(action->actionGroup(), Form().MaxItemsGroup);
+      EXPECT_EQ(action->actionGroup(), Control<QActionGroup>("MaxItemsGroup"));
     } else {
       EXPECT_EQ(action->actionGroup(), nullptr);
     }
@@ -111,7 +111,8 @@ TEST_F(MenuTest, HoldsEveryEntryInOrderWithItsDesign) {
       EXPECT_EQ(Form().findChild<QAction*>(QString::fromLatin1(row.name)), action);
     }
   }
-  EXPECT_EQ(Form().MaxItemsGroup->exclusionPolicy(), QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  EXPECT_EQ(Control<QActionGroup>("MaxItemsGroup")->exclusionPolicy(),
+            QActionGroup::ExclusionPolicy::ExclusiveOptional);
 }
 
 TEST_F(MenuTest, ChoosingAToggleFlipsItsMarkOnce) {
@@ -131,34 +132,63 @@ TEST_F(MenuTest, ChoosingAToggleFlipsItsMarkOnce) {
     EXPECT_EQ(action->isChecked(), before);
   }
   // The submenu entry holds an option but is no command.
-  const bool history = Form().ScrollingClipboardHistory1->isChecked();
-  Form().ScrollingClipboardHistory1->trigger();
-  EXPECT_EQ(Form().ScrollingClipboardHistory1->isChecked(), history);
+  const bool history = Control("ScrollingClipboardHistory1")->isChecked();
+  Control("ScrollingClipboardHistory1")->trigger();
+  EXPECT_EQ(Control("ScrollingClipboardHistory1")->isChecked(), history);
+}
+
+// A choice of a check-mark entry is one change of its mark: whoever listens to `toggled` hears it once.
+TEST_F(MenuTest, OneChoiceIsOneToggle) {
+  Start();
+  QAction* const views[] = {Control("ViewasText1"), Control("ViewasBitmapGraphic1"),
+                            Control("ViewasVectorGraphic1")};
+  for (const char* name :
+       {"AlwaysonTop1", "NoTitleBar1", "UpdateWhenClipboardChanges1", "ConvertEntireSelection1",
+        "BaseConversion1", "ShowFullListIteminToolTip1", "ForceSelectedListItemOntoClipboard1",
+        "StoreGraphicsinListItems1", "IncludeDateTime1", "StretchtoFit1", "AutoselectViewType1",
+        "ViewasText2", "ViewasList1", "ViewasText1", "ViewasBitmapGraphic1", "ViewasVectorGraphic1",
+        "N101"}) {
+    SCOPED_TRACE(name);
+    QAction* action = Control(name);
+    ASSERT_NE(action, nullptr);
+    for (QAction* view : views) {
+      view->setChecked(false);  // a view entry changes only when it is not the chosen one already
+    }
+    int toggles = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(action, &QAction::toggled, [&toggles] { ++toggles; });
+    const bool before = action->isChecked();
+    action->trigger();
+    QObject::disconnect(counting);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(action->isChecked(), !before);
+  }
 }
 
 TEST_F(MenuTest, SizeEntriesKeepOneMarkWhenChosenAgain) {
   Start();
-  Form().N31->trigger();
+  Control("N31")->trigger();
   EXPECT_EQ(MaxListItems, 3);
-  Form().N31->trigger();
-  EXPECT_TRUE(Form().N31->isChecked());
-  for (QAction* size : Form().MaxItemsGroup->actions()) {
-    EXPECT_EQ(size->isChecked(), size == Form().N31) << size->objectName().toStdString();
+  Control("N31")->trigger();
+  EXPECT_TRUE(Control("N31")->isChecked());
+  for (QAction* size : Control<QActionGroup>("MaxItemsGroup")->actions()) {
+    EXPECT_EQ(size->isChecked(), size == Control("N31")) << size->objectName().toStdString();
   }
-  EXPECT_EQ(Form().MaxItemsKeptinHistory51->text(), QStringLiteral("Max Items Kept in History: 3"));
+  EXPECT_EQ(Control("MaxItemsKeptinHistory51")->text(), QStringLiteral("Max Items Kept in History: 3"));
 }
 
 TEST_F(MenuTest, RightClickAnywhereOpensThePopup) {
   WriteSettings("[General]\nFontName=Courier New\nScrollingClipboardHistory=1\n");
   Start();
   Form().show();
-  for (QWidget* target : std::initializer_list<QWidget*>{Form().Label1, Form().Memo1->viewport(),
-                                                         Form().ScrollBox1->verticalScrollBar()}) {
+  for (QWidget* target :
+       std::initializer_list<QWidget*>{Control<TLabel>("Label1"), Control<TMemo>("Memo1")->viewport(),
+                                       Control<TScrollBox>("ScrollBox1")->verticalScrollBar()}) {
     SCOPED_TRACE(target->metaObject()->className());
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), target->mapToGlobal(QPoint(1, 1)));
     QCoreApplication::sendEvent(target, &event);
-    EXPECT_TRUE(Form().PopupMenu1->isVisible());
-    Form().PopupMenu1->hide();
+    EXPECT_TRUE(Control<QMenu>("PopupMenu1")->isVisible());
+    Control<QMenu>("PopupMenu1")->hide();
   }
 }
 
@@ -175,27 +205,27 @@ TEST_F(MenuTest, KeyboardOpensThePopupAtTheWindow) {
   const QPoint corner = Form().mapToGlobal(QPoint(0, 0));
   const auto menuKey = [this] {
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(150, 100), QPoint(900, 700));
-    QCoreApplication::sendEvent(Form().ScrollBox1->viewport(), &event);
+    QCoreApplication::sendEvent(Control<TScrollBox>("ScrollBox1")->viewport(), &event);
   };
   const auto shiftF10 = [this] { QTest::keyClick(&Form(), Qt::Key_F10, Qt::ShiftModifier); };
   for (const auto& open : {std::function<void()>(menuKey), std::function<void()>(shiftF10)}) {
     open();
-    EXPECT_TRUE(Form().PopupMenu1->isVisible());
-    EXPECT_EQ(Form().PopupMenu1->pos(), corner);
-    Form().PopupMenu1->hide();
+    EXPECT_TRUE(Control<QMenu>("PopupMenu1")->isVisible());
+    EXPECT_EQ(Control<QMenu>("PopupMenu1")->pos(), corner);
+    Control<QMenu>("PopupMenu1")->hide();
   }
 
   PutText("one");
   PutText("two");
-  Form().ViewasText2Click();  // the list
-  ASSERT_TRUE(Form().ListBox1->isVisible());
-  THistoryList* list = Form().ListBox1;
+  Trigger("ViewasText2");  // the list
+  ASSERT_TRUE(Control<THistoryList>("ListBox1")->isVisible());
+  THistoryList* list = Control<THistoryList>("ListBox1");
   const QPoint below = list->viewport()->mapToGlobal(list->visualItemRect(list->item(1)).bottomLeft());
   for (const auto& open : {std::function<void()>(menuKey), std::function<void()>(shiftF10)}) {
     open();
-    EXPECT_TRUE(Form().PopupMenu1->isVisible());
-    EXPECT_EQ(Form().PopupMenu1->pos(), below);
-    Form().PopupMenu1->hide();
+    EXPECT_TRUE(Control<QMenu>("PopupMenu1")->isVisible());
+    EXPECT_EQ(Control<QMenu>("PopupMenu1")->pos(), below);
+    Control<QMenu>("PopupMenu1")->hide();
   }
 }
 

@@ -28,12 +28,14 @@ TEST_F(RefreshTest, ToggledBackOptionShowsTheEarlierResultWithoutMakingItAgain) 
   const int reads = data->retrievals;  // the capture's one transfer
   ASSERT_GT(reads, 0);
   // The label and the history share the captured text: no copy of it per holder.
-  EXPECT_EQ(Form().ListBox1->Entry(Form().ListBox1->count() - 1)->Text().data(), Caption().data());
-  Form().BaseConversion1Click();
+  EXPECT_EQ(
+      Control<THistoryList>("ListBox1")->Entry(Control<THistoryList>("ListBox1")->count() - 1)->Text().data(),
+      Caption().data());
+  Trigger("BaseConversion1");
   ASSERT_EQ(Caption(), "255 16");
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   EXPECT_EQ(Caption(), "ff 10");
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   EXPECT_EQ(Caption(), "255 16");
   EXPECT_EQ(data->retrievals, reads) << "the clipboard was read again for a result it had shown";
 }
@@ -50,15 +52,15 @@ TEST_P(StaleResultTest, ClipboardChangeDropsTheEarlierResult) {
             (GetParam().liveUpdates ? "1\n" : "0\n"));
   PutText("ff");
   Form().FormActivate();
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   ASSERT_EQ(Caption(), "255");
   PutText("1a");
   Form().FormActivate();  // without live updates the label follows at the next activation
   ASSERT_EQ(Caption(), "26");
   // Back to the plain text: the text now on the clipboard, not the one shown before the change.
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   EXPECT_EQ(Caption(), "1a");
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   EXPECT_EQ(Caption(), "26");
 }
 
@@ -120,7 +122,7 @@ TEST_F(PendingReadTest, RefreshDuringTheReadIsMadeAgainWhenTheContentComes) {
   EXPECT_EQ(Caption(), "1a");
 
   // With conversion on, the refresh made again converts with the options of now.
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   ASSERT_EQ(Caption(), "26");
   clipboard_.ChangeSeen();
   Form().Label1Click();
@@ -146,7 +148,7 @@ TEST_F(PendingReadTest, LiveUpdatesLeaveTheRefreshToTheCapture) {
   StartWith("UpdateWhenClipboardChanges=0\n");
   // Live updates turned on while the window stays out of the viewer chain: the click's refresh shows
   // what is in hand, and it is not made again when the content comes.
-  Form().UpdateWhenClipboardChanges1Click();
+  Trigger("UpdateWhenClipboardChanges1");
   clipboard_.ChangeSeen();
   Form().Label1Click();
   clipboard_.ContentRead("1a");
@@ -183,13 +185,13 @@ TEST_F(LargeTextTest, ConversionRunsOffTheEventLoopAndItsResultIsKept) {
   StartWith("UpdateWhenClipboardChanges=1\nConvertEntireSelection=1\n");
   PutText(text_);
   ASSERT_EQ(Caption(), text_);
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   EXPECT_EQ(Caption(), text_) << "the label changed before the event loop ran";
   EXPECT_TRUE(QTest::qWaitFor([this] { return ShowsConverted(); }, 60000));
   // Both results are kept: toggling shows each again at once.
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   EXPECT_EQ(Caption(), text_);
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   EXPECT_TRUE(ShowsConverted());
   Form().FormActivate();
   EXPECT_TRUE(ShowsConverted());
@@ -200,7 +202,7 @@ TEST_F(LargeTextTest, ConversionRunsOffTheEventLoopAndItsResultIsKept) {
 TEST_F(LargeTextTest, WindowClosedDuringConversion) {
   StartWith("UpdateWhenClipboardChanges=1\nConvertEntireSelection=1\n");
   PutText(text_);
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   DestroyForms();
   PutText("");  // the clipboard's copy of the text goes too
   Settle();
@@ -218,7 +220,7 @@ class AbandonedConversionTest : public LargeTextTest, public ::testing::WithPara
 TEST_P(AbandonedConversionTest, LateResultIsNotShown) {
   StartWith("UpdateWhenClipboardChanges=1\nConvertEntireSelection=1\n");
   PutText(text_);
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   GetParam().meanwhile(Form());
   Settle();
   const std::string expected = GetParam().shown != nullptr ? GetParam().shown : text_;
@@ -228,11 +230,11 @@ TEST_P(AbandonedConversionTest, LateResultIsNotShown) {
 INSTANTIATE_TEST_SUITE_P(
     Refresh, AbandonedConversionTest,
     ::testing::Values(AbandonedCase{"ConversionTurnedOffAgain",
-                                    [](TFormBases& f) { f.BaseConversion1Click(); }, nullptr},
+                                    [](TFormBases&) { Trigger("BaseConversion1"); }, nullptr},
                       AbandonedCase{"ClipboardChanged", [](TFormBases&) { PutText("1a"); }, "26"},
                       AbandonedCase{"OtherModeChosen",
-                                    [](TFormBases& f) {
-                                      f.ConvertEntireSelection1Click();
+                                    [](TFormBases&) {
+                                      Trigger("ConvertEntireSelection1");
                                       PutText("ff 1b");  // only the last run is shown converted
                                     },
                                     "27"}),

@@ -27,8 +27,8 @@ class SecretTest : public AppTest {
   void ExpectKeptNowhere() const {
     EXPECT_EQ(LogLines(), std::vector<std::string>{"before"});
     EXPECT_EQ(Entries(), std::vector<std::string>{"before"});
-    EXPECT_EQ(Form().HistoryHint, "before");
-    EXPECT_EQ(Form().ListBox1->toolTip().indexOf(QString::fromUtf8(kSecret)), -1);
+    EXPECT_EQ(Form().HistoryHint(), "before");
+    EXPECT_EQ(Control<THistoryList>("ListBox1")->toolTip().indexOf(QString::fromUtf8(kSecret)), -1);
   }
 };
 
@@ -51,12 +51,12 @@ TEST_F(SecretTest, MaskedInEveryViewAndKeptNowhere) {
     ExpectKeptNowhere();
     // Converted, the secret would show its numbers: the conversion shows the mask too, and so does
     // every refresh after it.
-    Form().BaseConversion1Click();
+    Trigger("BaseConversion1");
     EXPECT_EQ(Caption(), mask);
-    Form().ConvertEntireSelection1Click();
+    Trigger("ConvertEntireSelection1");
     EXPECT_EQ(Caption(), mask);
-    Form().ConvertEntireSelection1Click();
-    Form().BaseConversion1Click();
+    Trigger("ConvertEntireSelection1");
+    Trigger("BaseConversion1");
     Form().FormActivate();
     EXPECT_EQ(Caption(), mask);
     ExpectKeptNowhere();
@@ -67,9 +67,9 @@ TEST_F(SecretTest, MaskedInEveryViewAndKeptNowhere) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"before", "ff"}));
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"before", "ff"}));
   EXPECT_EQ(Caption(), "ff");
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   EXPECT_EQ(Caption(), "255");
-  Form().BaseConversion1Click();
+  Trigger("BaseConversion1");
   EXPECT_EQ(Caption(), "ff");
 }
 
@@ -89,7 +89,7 @@ TEST_F(SecretTest, MaskTellsNothingOfTheLength) {
     PutOnClipboard({{"text/plain", secret}, {"x-kde-passwordManagerHint", "secret"}});
     EXPECT_EQ(Caption(), "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
     // A screen reader reads the mask too, never the secret.
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(Form().Label1)->text(QAccessible::Name),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Control<TLabel>("Label1"))->text(QAccessible::Name),
               QString::fromStdString(SecretMask()));
   }
 }

@@ -47,13 +47,13 @@ TEST_F(SettingsTest, EveryStoredValueComesBackUnchanged) {
   EXPECT_FALSE(FirstRun);
   EXPECT_EQ(ClipboardLimit(), 64 * kMiB);
   EXPECT_FALSE(Form().windowFlags() & (Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint));
-  EXPECT_TRUE(Form().ViewasList1->isChecked());
-  EXPECT_FALSE(Form().ListBox1->isHidden());
-  EXPECT_TRUE(Form().Memo1->isHidden());
-  EXPECT_TRUE(Form().N251->isChecked());
-  EXPECT_TRUE(Form().ListBox1->toolTip().isEmpty());
-  EXPECT_EQ(Form().Memo1->font().family(), QStringLiteral("DejaVu Sans"));
-  EXPECT_EQ(Form().ListBox1->font().pointSize(), 12);
+  EXPECT_TRUE(Control("ViewasList1")->isChecked());
+  EXPECT_FALSE(Control<THistoryList>("ListBox1")->isHidden());
+  EXPECT_TRUE(Control<TMemo>("Memo1")->isHidden());
+  EXPECT_TRUE(Control("N251")->isChecked());
+  EXPECT_TRUE(Control<THistoryList>("ListBox1")->toolTip().isEmpty());
+  EXPECT_EQ(Control<TMemo>("Memo1")->font().family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(Control<THistoryList>("ListBox1")->font().pointSize(), 12);
   ASSERT_TRUE(Form().close());
   EXPECT_EQ(SettingsText(), stored);
 }
@@ -78,16 +78,16 @@ TEST_P(StoredValueTest, IsReadAsItShould) {
 
 const StoredCase kStoredCases[] = {
     {"LimitWithoutSizeEntry", "FontName=A\nMaxListItems=7\n",
-     [](const TFormBases& form) {
+     [](const TFormBases&) {
        EXPECT_EQ(MaxListItems, 7);
-       EXPECT_EQ(form.MaxItemsKeptinHistory51->text(), QStringLiteral("Max Items Kept in History: 7"));
-       EXPECT_EQ(form.MaxItemsGroup->checkedAction(), nullptr);
+       EXPECT_EQ(Control("MaxItemsKeptinHistory51")->text(), QStringLiteral("Max Items Kept in History: 7"));
+       EXPECT_EQ(Control<QActionGroup>("MaxItemsGroup")->checkedAction(), nullptr);
      }},
     {"NegativeLimit", "FontName=A\nMaxListItems=-1\n",
-     [](const TFormBases& form) {
+     [](const TFormBases&) {
        EXPECT_EQ(MaxListItems, -1);
-       EXPECT_EQ(form.MaxItemsKeptinHistory51->text(), QStringLiteral("Max Items Kept in History: -1"));
-       EXPECT_EQ(form.MaxItemsGroup->checkedAction(), nullptr);
+       EXPECT_EQ(Control("MaxItemsKeptinHistory51")->text(), QStringLiteral("Max Items Kept in History: -1"));
+       EXPECT_EQ(Control<QActionGroup>("MaxItemsGroup")->checkedAction(), nullptr);
      }},
     {"ZeroLimit", "FontName=A\nMaxListItems=0\n", [](const TFormBases&) { EXPECT_EQ(MaxListItems, 0); }},
     {"NoClipboardLimit", "FontName=A\n",
@@ -95,38 +95,40 @@ const StoredCase kStoredCases[] = {
     {"ClipboardLimitBelowOne", "FontName=A\nMaxClipboardMiB=0\n",
      [](const TFormBases&) { EXPECT_EQ(ClipboardLimit(), kDefaultClipboardLimit); }},
     {"OfferedLimit", "FontName=A\nMaxListItems=100\n",
-     [](const TFormBases& form) { EXPECT_EQ(form.MaxItemsGroup->checkedAction(), form.N1001); }},
+     [](const TFormBases&) {
+       EXPECT_EQ(Control<QActionGroup>("MaxItemsGroup")->checkedAction(), Control("N1001"));
+     }},
     {"EmptyFontName", "FontName=\n",
-     [](const TFormBases& form) {
+     [](const TFormBases&) {
        EXPECT_FALSE(FirstRun);
-       EXPECT_EQ(form.Label1->font().family(), QString());
+       EXPECT_EQ(Control<TLabel>("Label1")->font().family(), QString());
      }},
     {"ProbeFontName", "FontName=!!!\n",
-     [](const TFormBases& form) {
+     [](const TFormBases&) {
        EXPECT_TRUE(FirstRun);
-       EXPECT_EQ(form.Label1->font().family(), QStringLiteral("!!!"));
+       EXPECT_EQ(Control<TLabel>("Label1")->font().family(), QStringLiteral("!!!"));
      }},
     {"HexFontSize", "FontName=A\nFontSize=0x0C\n",
-     [](const TFormBases& form) {
-       EXPECT_EQ(form.Label1->font().pointSize(), 12);
-       EXPECT_EQ(form.Memo1->font().pointSize(), 12);
+     [](const TFormBases&) {
+       EXPECT_EQ(Control<TLabel>("Label1")->font().pointSize(), 12);
+       EXPECT_EQ(Control<TMemo>("Memo1")->font().pointSize(), 12);
      }},
     {"FontSizeWithUnit", "FontName=A\nFontSize=12pt\n",
-     [](const TFormBases& form) { EXPECT_EQ(form.Label1->font().pointSize(), 8); }},
+     [](const TFormBases&) { EXPECT_EQ(Control<TLabel>("Label1")->font().pointSize(), 8); }},
     {"FontSizeZero", "FontName=A\nFontSize=0\n",
-     [](const TFormBases& form) { EXPECT_EQ(form.Label1->font().pointSize(), 8); }},
+     [](const TFormBases&) { EXPECT_EQ(Control<TLabel>("Label1")->font().pointSize(), 8); }},
     {"BooleansFromIntegers", "FontName=A\nAlwaysOnTop=2\nBaseConversion=-1\nStretchtoFit=0\n",
      [](const TFormBases& form) {
-       EXPECT_TRUE(form.AlwaysonTop1->isChecked());
-       EXPECT_TRUE(form.BaseConversion1->isChecked());
-       EXPECT_FALSE(form.StretchtoFit1->isChecked());
+       EXPECT_TRUE(Control("AlwaysonTop1")->isChecked());
+       EXPECT_TRUE(Control("BaseConversion1")->isChecked());
+       EXPECT_FALSE(Control("StretchtoFit1")->isChecked());
        EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
      }},
     {"BooleanWordGivesDefault", "FontName=A\nNoTitleBar=false\nBaseConversion=true\n",
      [](const TFormBases& form) {
-       EXPECT_TRUE(form.NoTitleBar1->isChecked());
+       EXPECT_TRUE(Control("NoTitleBar1")->isChecked());
        EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
-       EXPECT_FALSE(form.BaseConversion1->isChecked());
+       EXPECT_FALSE(Control("BaseConversion1")->isChecked());
      }},
     // A window off the screen could be neither seen nor reached: it is moved just onto the screen.
     {"OffScreenPlace", "FontName=A\nTop=-5000\nLeft=90000\n",
@@ -142,7 +144,7 @@ const StoredCase kStoredCases[] = {
     {"OnePixel", "FontName=A\nTop=100\nLeft=100\nWidth=1\nHeight=1\n",
      [](const TFormBases& form) {
        // At least one line of the font (at most the design size), and so it stays.
-       const QFontMetrics metrics(form.Label1->font());
+       const QFontMetrics metrics(Control<TLabel>("Label1")->font());
        EXPECT_EQ(form.pos(), QPoint(100, 100));
        EXPECT_EQ(form.height(), std::min(32, metrics.height()));
        EXPECT_GE(form.width(), std::min(100, 8 * metrics.horizontalAdvance(QLatin1Char('0'))));
@@ -193,8 +195,8 @@ TEST_F(SettingsTest, CloseCommandSavesAndEndsTheProgram) {
   bool closed = false;
   QObject::connect(&Form(), &TFormBases::Closed, [&closed] { closed = true; });
   Form().show();
-  Form().BaseConversion1Click();
-  Form().Close1->trigger();
+  Trigger("BaseConversion1");
+  Control("Close1")->trigger();
   EXPECT_TRUE(closed);
   EXPECT_FALSE(Form().isVisible());
   EXPECT_NE(SettingsText().find("BaseConversion=1\n"), std::string::npos);

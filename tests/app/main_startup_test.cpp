@@ -77,9 +77,9 @@ TEST_F(StartupTest, FirstRunWindowSitsSmallInTheLowerRightCorner) {
   EXPECT_TRUE(Form().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(Form().windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(Form().windowTitle(), QStringLiteral("Sarvento - Clipboard Display"));
-  EXPECT_EQ(Form().Label1->font().family(), QStringLiteral("Courier New"));
-  EXPECT_EQ(Form().Label1->font().pointSize(), 8);
-  EXPECT_EQ(Form().FontDialog1, Form().Label1->font());
+  EXPECT_EQ(Control<TLabel>("Label1")->font().family(), QStringLiteral("Courier New"));
+  EXPECT_EQ(Control<TLabel>("Label1")->font().pointSize(), 8);
+  EXPECT_EQ(Form().FontDialog1, Control<TLabel>("Label1")->font());
   EXPECT_EQ(ClipboardChainHead(), Form().Handle());
 }
 
@@ -90,9 +90,9 @@ TEST_F(StartupTest, CaptureAtStartSeesTheDesignMarksAndNoLimit) {
   Start();
   EXPECT_EQ(LogLines(), std::vector<std::string>{"hello"});
   EXPECT_TRUE(Entries().empty());
-  EXPECT_EQ(Form().HistoryHint, "hello");
+  EXPECT_EQ(Form().HistoryHint(), "hello");
   EXPECT_EQ(Caption(), "hello");
-  EXPECT_TRUE(Form().IncludeDateTime1->isChecked());
+  EXPECT_TRUE(Control("IncludeDateTime1")->isChecked());
   EXPECT_EQ(MaxListItems, 5);
   EXPECT_NE(ClipboardChainHead(), Form().Handle());
 }
@@ -120,7 +120,7 @@ TEST_F(StartupTest, PictureCapturedAtStartIsReleasedByTheZeroLimit) {
   EXPECT_TRUE(Entries().empty());
   EXPECT_EQ(THistoryItem::StoredPictureCount(), pictures);
   EXPECT_TRUE(ImageShown());
-  EXPECT_EQ(Form().Image1->Picture().Size(), QSize(3, 2));
+  EXPECT_EQ(Control<TImage>("Image1")->Picture().Size(), QSize(3, 2));
 }
 
 TEST_F(StartupTest, CaptureFailureIsReportedAndTheRestOfTheStartGoesOn) {
@@ -132,7 +132,7 @@ TEST_F(StartupTest, CaptureFailureIsReportedAndTheRestOfTheStartGoesOn) {
   // window joined the chain (whose own capture failed again, silently).
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"words", "words"}));
   EXPECT_EQ(MaxListItems, 10);
-  EXPECT_FALSE(Form().AlwaysonTop1->isChecked());
+  EXPECT_FALSE(Control("AlwaysonTop1")->isChecked());
   EXPECT_EQ(ClipboardChainHead(), Form().Handle());
   ASSERT_TRUE(Form().close());
   const std::string saved = SettingsText();

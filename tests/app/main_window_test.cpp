@@ -55,12 +55,13 @@ TEST_F(WindowTest, HistoryOffShowsNeitherLogNorListAtAnySize) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
     Form().resize(size);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(Form().Memo1->isVisible());
-    EXPECT_FALSE(Form().ListBox1->isVisible());
-    EXPECT_TRUE(Form().Label1->isVisible());
-    EXPECT_FALSE(Form().ScrollBox1->horizontalScrollBar()->isVisible());
-    EXPECT_FALSE(Form().ScrollBox1->verticalScrollBar()->isVisible());
-    for (QWidget* control : {static_cast<QWidget*>(Form().Memo1), static_cast<QWidget*>(Form().ListBox1)}) {
+    EXPECT_FALSE(Control<TMemo>("Memo1")->isVisible());
+    EXPECT_FALSE(Control<THistoryList>("ListBox1")->isVisible());
+    EXPECT_TRUE(Control<TLabel>("Label1")->isVisible());
+    EXPECT_FALSE(Control<TScrollBox>("ScrollBox1")->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(Control<TScrollBox>("ScrollBox1")->verticalScrollBar()->isVisible());
+    for (QWidget* control : {static_cast<QWidget*>(Control<TMemo>("Memo1")),
+                             static_cast<QWidget*>(Control<THistoryList>("ListBox1"))}) {
       QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
       ASSERT_NE(accessible, nullptr);
       EXPECT_TRUE(accessible->state().invisible) << control->objectName().toStdString();
@@ -68,10 +69,10 @@ TEST_F(WindowTest, HistoryOffShowsNeitherLogNorListAtAnySize) {
   }
   // Turned on and off again: the same.
   Form().Active1Click();
-  EXPECT_TRUE(Form().Memo1->isVisible());
+  EXPECT_TRUE(Control<TMemo>("Memo1")->isVisible());
   Form().Active1Click();
-  EXPECT_FALSE(Form().Memo1->isVisible());
-  EXPECT_FALSE(Form().ListBox1->isVisible());
+  EXPECT_FALSE(Control<TMemo>("Memo1")->isVisible());
+  EXPECT_FALSE(Control<THistoryList>("ListBox1")->isVisible());
 }
 
 TEST_F(WindowTest, EndSessionSavesOrReportsAFailureWithoutABox) {

@@ -13,6 +13,7 @@ namespace sarvento {
 namespace {
 
 TEST(AccessibleTest, LabelIsStaticTextNamedByWhatItShows) {
+  InstallAccessibility();
   QWidget window;
   auto* label = new TLabel(&window);
   label->SetCaption(std::string("hello 0x1F ff"));
@@ -36,6 +37,7 @@ TEST(AccessibleTest, LabelIsStaticTextNamedByWhatItShows) {
 }
 
 TEST(AccessibleTest, LogIsReadOnlyTextWithItsSelection) {
+  InstallAccessibility();
   QWidget window;
   auto* memo = new TMemo(&window);
   memo->resize(300, 200);
