@@ -12,11 +12,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "app/clipboardhistory.h"
 #include "app/options.h"
+#include "app/optionstore.h"
 #include "app/windowchrome.h"
 #include "clipboard/sharedtext.h"
 #include "clipboard/viewerchain.h"
@@ -156,8 +156,6 @@ class TFormBases : public QWidget, public TMessageTarget {
   // A change was announced with its content in hand.
   void ContentInHand();
 
-  // Reads an option at start-up, with its table default or the one given.
-  TOptionValue Load(const TOption& option, std::optional<TOptionValue> def = std::nullopt);
   template <typename T>
   T Loaded(TOptionId id) const {
     return std::get<T>(startupValues_.at(id));
@@ -178,18 +176,12 @@ class TFormBases : public QWidget, public TMessageTarget {
   bool shown_ = false;
   // The read limit as the settings file gives it, in MiB (one below 1 stands for the default).
   std::int32_t maxClipboardMiB_ = 0;
-  // Keys read from the settings file during start-up: only those are written back at close.
-  std::set<std::string, std::less<>> loadedKeys_;
-  // The settings file as the start-up read it, and the values read, while the start-up runs.
-  std::optional<TIniSnapshot> startupSettings_;
+  // The options in the settings file, and the values the start-up has read while it runs.
+  TOptionStore store_;
   std::map<TOptionId, TOptionValue> startupValues_;
 
   // The converter of the rate in CurrencyFrom and CurrencyTo, when they make one.
   std::shared_ptr<const TCurrencyConverter> currency_;
-  // The values of keys that were missing from the settings file, as the start-up took them: such a
-  // key is written at close only when its value has changed, so a file that never used a newer
-  // option stays as it was.
-  std::map<std::string, TOptionValue, std::less<>> absentKeys_;
 
   // What the label shows and the results it may show again.
   TDisplayRefresh* refresh_ = nullptr;

@@ -24,9 +24,6 @@ namespace sarvento {
 
 namespace {
 
-constexpr char kFirstRunProbe[] = "!!!";
-// No value reads as this text (a value never holds a line break): the default that tells a missing key.
-constexpr char kAbsent[] = "\n";
 // Larger sizes than this only make the font engine allocate without end; such a stored size is taken
 // as a typing slip and the default applies.
 constexpr std::int32_t kMaxFontSize = 1638;
@@ -40,44 +37,7 @@ bool SameAsciiText(std::string_view a, std::string_view b) {
          });
 }
 
-// A text value as the file must hold it to read back the same: the reading drops blanks around a
-// value and one pair of quotes round it, so such a value is put in quotes.
-std::string Quoted(const std::string& value) {
-  if (value.empty()) {
-    return value;
-  }
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  const bool quotedAlready =
-      value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
-  if (blank(value.front()) || blank(value.back()) || quotedAlready) {
-    return '"' + value + '"';
-  }
-  return value;
-}
-
 }  // namespace
-
-TOptionValue TFormBases::Load(const TOption& option, std::optional<TOptionValue> def) {
-  const std::string_view key = option.key;
-  const TOptionValue fallback = def.has_value() ? *def : option.def;
-  TOptionValue value;
-  const TIniSnapshot& file = *startupSettings_;
-  if (const auto* text = std::get_if<std::string>(&fallback)) {
-    value = file.ReadString(option.section, key, *text);
-  } else if (const auto* mark = std::get_if<bool>(&fallback)) {
-    value = file.ReadBool(option.section, key, *mark);
-  } else {
-    value = file.ReadInteger(option.section, key, std::get<std::int32_t>(fallback));
-  }
-  if (option.additive && file.ReadString(option.section, key, kAbsent) == kAbsent) {
-    absentKeys_.insert_or_assign(std::string(key), value);
-  }
-  if (TheSettingsReadHook()) {
-    TheSettingsReadHook()(key);
-  }
-  loadedKeys_.emplace(key);
-  return value;
-}
 
 TOptionValue TFormBases::Current(const TOption& option) const {
   if (option.entry != nullptr) {
@@ -129,22 +89,16 @@ void TFormBases::StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to) {
   CurrencyFrom = std::move(from);
   CurrencyTo = std::move(to);
   // A confirmed rate is stored in full, defaults included, so the file says what the rate is.
-  for (const TOption& option : Options()) {
-    if (std::string_view(option.section) == kCurrencySection) {
-      if (const auto absent = absentKeys_.find(std::string_view(option.key)); absent != absentKeys_.end()) {
-        absentKeys_.erase(absent);
-      }
-    }
-  }
+  store_.WriteWhole(kCurrencySection);
 }
 
 void TFormBases::OpenStartupSettings() {
-  if (startupSettings_.has_value()) {
+  if (store_.StartupOpen()) {
     return;
   }
   IniFile = std::make_unique<TIniFile>(IniFileName(executablePath_), settingsDirectory_);
   // The file is read and parsed once for all the options.
-  startupSettings_.emplace(*IniFile);
+  store_.BeginStartup(*IniFile);
 }
 
 void TFormBases::FormCreate() {
@@ -182,10 +136,12 @@ void TFormBases::RunStartup() {
 
   OpenStartupSettings();
   const TOption& fontName = OptionNamed(TOptionId::kFontName);
-  FirstRun = startupSettings_->ReadString(fontName.section, fontName.key, kFirstRunProbe) == kFirstRunProbe;
+  // A file without a font name, or with this one, is a first run.
+  const std::string probe = "!!!";
+  FirstRun = store_.Text(fontName, probe) == probe;
   LoadOptions(false);
   CheckForUpdateWhenClipboardChanges();
-  startupSettings_.reset();
+  store_.EndStartup();
   startupValues_.clear();
 }
 
@@ -201,7 +157,7 @@ void TFormBases::LoadOptions(bool beforeClipboard) {
                                                        Loaded<std::int32_t>(TOptionId::kHeight));
       def = option->id == TOptionId::kTop ? place.y() : place.x();
     }
-    const TOptionValue value = Load(*option, def);
+    const TOptionValue value = store_.Read(*option, def);
     if (option->entry != nullptr) {
       (ui_.*option->entry)->setChecked(std::get<bool>(value));
     } else {
@@ -309,27 +265,8 @@ void TFormBases::FormClose() {
   }
   // One replacement of the file for all the keys: a close cut short leaves the file of the last save
   // whole, never one mixed from two.
-  std::vector<TIniSetting> settings;
-  for (const TOption& option : Options()) {
-    // Keys the start-up did not read are left as the file has them.
-    if (loadedKeys_.find(std::string_view(option.key)) == loadedKeys_.end()) {
-      continue;
-    }
-    const TOptionValue value = Current(option);
-    if (const auto absent = absentKeys_.find(std::string_view(option.key));
-        absent != absentKeys_.end() && absent->second == value) {
-      continue;
-    }
-    std::string text;
-    if (const auto* string = std::get_if<std::string>(&value)) {
-      text = *string;
-    } else if (const auto* mark = std::get_if<bool>(&value)) {
-      text = TIniFile::BoolText(*mark);
-    } else {
-      text = TIniFile::IntegerText(std::get<std::int32_t>(value));
-    }
-    settings.push_back({option.section, option.key, std::move(text)});
-  }
+  const std::vector<TIniSetting> settings =
+      store_.Changes([this](const TOption& option) { return Current(option); });
   try {
     if (!settings.empty()) {
       IniFile->WriteStrings(settings);
