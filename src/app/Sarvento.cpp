@@ -6,10 +6,13 @@
 #include <QIcon>
 #include <QStandardPaths>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <optional>
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/options.h"
 #include "core/ininame.h"
 #include "desktop/sessionend.h"
 #include "desktop/singleinstance.h"
@@ -18,6 +21,11 @@
 #include "desktop/x11/activate.h"
 
 int main(int argc, char** argv) {
+  // The settings file's keys, for scripts and packagers: no display, no window, no file read.
+  if (argc == 2 && std::strcmp(argv[1], "--list-settings") == 0) {
+    sarvento::ListSettings(std::cout);
+    return std::cout.flush() ? 0 : 1;
+  }
   // Qt would abort with advice that does not fit (reinstalling): say what is missing.
   if (sarvento::NoDisplayFound(argc, argv)) {
     std::fprintf(stderr, "%s\n", sarvento::kNoDisplayMessage);

@@ -116,7 +116,7 @@ void ListSettings(std::ostream& out) {
     } else {
       out << TIniFile::IntegerText(std::get<std::int32_t>(option.def));
     }
-    out << '\n';
+    out << '\t' << (option.additive ? "when-used" : "always") << '\n';
   }
 }
 

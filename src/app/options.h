@@ -99,8 +99,10 @@ std::span<const TOption> Options();
 std::span<const TOption* const> StartupOrder();
 const TOption& OptionNamed(TOptionId id);
 
-// Writes one line per option, in the close's order: section, key and default, separated by tabs (a
-// default the screen decides is written as "screen"). What `sarvento --list-settings` prints.
+// Writes one line per option, in the close's order, four fields separated by tabs: section, key,
+// default as the file holds it ("screen" for a default the screen decides), and "always" for a key the
+// close writes from the first run on or "when-used" for one written only where the file has it or its
+// value has changed. What `sarvento --list-settings` prints.
 void ListSettings(std::ostream& out);
 
 // Test seam: called with each settings key right after the start-up has read it; a hook that throws

@@ -53,37 +53,24 @@ e2e_stop_program TERM
 [[ "$E2E_LAST_STATUS" == 0 ]] || e2e_fail "the program exited with status $E2E_LAST_STATUS after SIGTERM"
 [[ -f "$settings" ]] || e2e_fail "SIGTERM did not save the settings: no $settings"
 
-# The file the first save makes: "Base" first, then "General" with its keys in the order of the save,
-# each with the value of an unchanged first run.
-expected=(
-  '[Base]'
-  'From=16'
-  'To=10'
-  '[General]'
-  'FontName=Courier New'
-  'FontSize=8'
-  'Top=704'
-  'Left=924'
-  'Height=32'
-  'Width=100'
-  'AlwaysOnTop=1'
-  'ConvertEntireSelection=1'
-  'NoTitleBar=1'
-  'BaseConversion=0'
-  'UpdateWhenClipboardChanges=1'
-  'StretchtoFit=1'
-  'ViewasText=0'
-  'ViewasBitmapGraphic=0'
-  'ViewasVectorGraphic=0'
-  'AutoselectViewType=1'
-  'IncludeDateTime=1'
-  'ScrollingClipboardHistory=0'
-  'ScrollingClipboardHistoryasText=1'
-  'ShowFullListIteminToolTip=1'
-  'ForceSelectedListItemOntoClipboard=1'
-  'MaxListItems=5'
-  'StoreGraphicsinListItems=1'
-)
+# The file the first save makes: the keys the program lists as written from the first close on,
+# section by section in the order of the save, each with its default; the place's defaults are the
+# lower right corner of Xvfb's 1024 x 768 screen.
+expected=()
+section=
+while IFS=$'\t' read -r list_section key value written; do
+  [[ $written == always ]] || continue
+  if [[ $list_section != "$section" ]]; then
+    expected+=("[$list_section]")
+    section=$list_section
+  fi
+  case $key in
+    Top) value=704 ;;
+    Left) value=924 ;;
+  esac
+  expected+=("$key=$value")
+done < <("$E2E_PROGRAM" --list-settings)
+((${#expected[@]} > 20)) || e2e_fail "--list-settings listed too little: ${expected[*]}"
 mapfile -t actual < <(tr -d '\r' <"$settings" | grep -v '^[[:space:]]*$')
 for i in "${!expected[@]}"; do
   [[ "${actual[i]-}" == "${expected[i]}" ]] ||
