@@ -14,7 +14,6 @@
 #include <exception>
 #include <initializer_list>
 #include <utility>
-#include <vector>
 
 #include "app/about.h"
 #include "app/basedialog.h"
@@ -22,6 +21,7 @@
 #include "app/dialogforms.h"
 #include "app/displayrefresh.h"
 #include "app/history.h"
+#include "app/popupmenu.h"
 #include "clipboard/clipboard.h"
 #include "clipboard/picture.h"
 #include "desktop/datetime.h"
@@ -112,34 +112,14 @@ void TFormBases::CreateControls() {
 }
 
 void TFormBases::CreateMenu() {
-  popupMenu_ = new QMenu(this);
-  popupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+  const TPopupMenu menu = BuildPopupMenu(*this);
+  popupMenu_ = menu.menu;
+  maxItemsGroup_ = menu.sizes;
   connect(popupMenu_, &QMenu::aboutToShow, this, &TFormBases::PopupMenu1Popup);
-  maxItemsGroup_ = new QActionGroup(this);
-  maxItemsGroup_->setObjectName(QStringLiteral("MaxItemsGroup"));
-  // Radio entries whose mark may also sit on none of them (a stored limit that no entry offers).
-  maxItemsGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-
-  // The form lists the entries in menu order, each with its depth in the menu.
-  std::vector<QMenu*> menus{popupMenu_};
-  for (QAction* entry : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
-    const int level = entry->property("level").toInt();
-    menus.resize(static_cast<std::size_t>(level));
-    menus.back()->addAction(entry);
-    if (entry->property("submenu").toBool()) {
-      auto* submenu = new QMenu(entry->text(), menus.back());
-      entry->setMenu(submenu);
-      menus.push_back(submenu);
-    }
-    if (const QVariant tag = entry->property("tag"); tag.isValid()) {
-      entry->setData(tag);
-      maxItemsGroup_->addAction(entry);
-      connect(entry, &QAction::triggered, this, [this, entry] { MaxItemsInListClick(entry); });
-    }
+  for (QAction* size : maxItemsGroup_->actions()) {
+    connect(size, &QAction::triggered, this, [this, size] { MaxItemsInListClick(size); });
   }
 
-  // Entries whose mark is all there is to them (live updates, the date/time stamp, the recall's write,
-  // the stored pictures) need no handler: the mark is read where it matters.
   // The history's submenu entry holds an option but is no command: a menu opens its submenu and never
   // chooses it, and a choice made all the same (QAction::trigger) leaves the mark as it was.
   QAction* history = ui_.ScrollingClipboardHistory1;
