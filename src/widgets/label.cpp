@@ -312,8 +312,7 @@ std::size_t TLabel::ByteAt(qint64 line, double x) const {
   std::size_t found = std::string::npos;
   d_->Segments(line, x, x + 1, [&](const TLaidOutSegment& segment, double segmentX, std::size_t from) {
     if (found == std::string::npos) {
-      const int position =
-          segment.layout.lineAt(0).xToCursor(x - segmentX, QTextLine::CursorBetweenCharacters);
+      const int position = segment.XToCursor(0, x - segmentX);
       found = start + from + segment.drawn.byteAt[static_cast<std::size_t>(position)];
     }
   });
@@ -340,7 +339,7 @@ void TLabel::paintEvent(QPaintEvent* event) {
   for (qint64 line = w.firstLine; line < w.endLine; ++line) {
     const double top = w.originY + static_cast<double>(line) * d_->painter.LineHeight();
     d_->Segments(line, w.firstX, w.endX, [&](const TLaidOutSegment& segment, double x, std::size_t) {
-      segment.layout.draw(&painter, QPointF(w.originX + x, top), {}, clip);
+      segment.Draw(&painter, QPointF(w.originX + x, top), {}, clip);
     });
   }
   SARVENTO_TRACE_EVENT("label-paint", static_cast<std::int64_t>(d_->Caption().size()));
