@@ -2,16 +2,21 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QFuture>
 #include <QGlyphRun>
 #include <QList>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPromise>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <list>
 #include <memory>
 #include <utility>
 
@@ -32,9 +37,30 @@ std::int64_t Exact64(double pixels) {
   return static_cast<std::int64_t>(std::llround(pixels * 64.0));
 }
 
+QString Printable() {
+  QString printable;
+  for (int c = kFirst; c < kFirst + kCount; ++c) {
+    printable.append(QChar(c));
+  }
+  return printable;
+}
+
+// Runs work on the global thread pool; the future tells when it is done.
+template <typename Work>
+QFuture<void> RunOnPool(Work work) {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> future = promise->future();
+  QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+    work();
+    promise->finish();
+  });
+  return future;
+}
+
 }  // namespace
 
-bool TAsciiFont::Check(const QFont& font, TAsciiFont& out) {
+bool TAsciiFont::CheckGlyphs(const QFont& font, TAsciiFont& out) {
   if (font.underline() || font.overline() || font.strikeOut() || font.letterSpacing() != 0 ||
       font.wordSpacing() != 0 || font.capitalization() != QFont::MixedCase) {
     return false;
@@ -43,10 +69,7 @@ bool TAsciiFont::Check(const QFont& font, TAsciiFont& out) {
   if (!out.raw_.isValid()) {
     return false;
   }
-  QString printable;
-  for (int c = kFirst; c < kFirst + kCount; ++c) {
-    printable.append(QChar(c));
-  }
+  const QString printable = Printable();
   const QList<quint32> glyphs = out.raw_.glyphIndexesForString(printable);
   if (glyphs.size() != kCount) {
     return false;
@@ -64,8 +87,24 @@ bool TAsciiFont::Check(const QFont& font, TAsciiFont& out) {
   if (!out.raw_.pathForGlyph(out.Glyph(' ')).isEmpty()) {
     return false;
   }
-  // Every ordered pair of characters, laid out by Qt: one glyph per character, the character map's,
-  // at one advance each. Kerning, ligatures and contextual forms all show here.
+  // The advance, as Qt's layout places the printable characters one after the other.
+  QTextLayout layout(printable, font);
+  layout.beginLayout();
+  layout.createLine().setLineWidth(1.0e9);
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1 || runs[0].positions().size() != kCount) {
+    return false;
+  }
+  const QList<QPointF> positions = runs[0].positions();
+  out.advance64_ = Exact64(positions[1].x() - positions[0].x());
+  return out.advance64_ > 0;
+}
+
+bool TAsciiFont::CheckPairs(const QFont& font, const std::array<quint32, 95>& glyphs,
+                            std::int64_t advance64) {
+  // Every ordered pair of characters: kerning, ligatures and contextual forms all show here.
+  const QString printable = Printable();
   QString pairs;
   pairs.reserve(2 * kCount * kCount);
   for (int a = 0; a < kCount; ++a) {
@@ -89,36 +128,70 @@ bool TAsciiFont::Check(const QFont& font, TAsciiFont& out) {
   }
   const QList<quint32> shaped = runs[0].glyphIndexes();
   const QList<QPointF> positions = runs[0].positions();
-  out.advance64_ = Exact64(positions.size() > 1 ? positions[1].x() - positions[0].x() : 0);
-  if (out.advance64_ <= 0) {
-    return false;
-  }
   for (qsizetype i = 0; i < pairs.size(); ++i) {
     const int c = pairs[i].unicode() - kFirst;
-    if (shaped[i] != out.glyphs_[static_cast<std::size_t>(c)] ||
-        Exact64(positions[i].x() - positions[0].x()) != out.advance64_ * i) {
+    if (shaped[i] != glyphs[static_cast<std::size_t>(c)] ||
+        Exact64(positions[i].x() - positions[0].x()) != advance64 * i) {
       return false;
     }
   }
-  return Exact64(line.naturalTextWidth()) == out.advance64_ * pairs.size();
+  return Exact64(line.naturalTextWidth()) == advance64 * pairs.size();
 }
 
-const TAsciiFont* TAsciiFont::For(const QFont& font) {
+namespace {
+
+enum class TCheck { kRunning, kPassed, kFailed };
+
+struct TKnownFont {
+  QFont font;
+  std::unique_ptr<TAsciiFont> metrics;  // null when the font failed
+  std::shared_ptr<std::atomic<TCheck>> pairs;
+  QFuture<void> done;
+};
+
+}  // namespace
+
+const TAsciiFont* TAsciiFont::Find(const QFont& font, bool wait, bool* pending) {
   // A handful of fonts in a process's life: the display font, the log's, a few sizes tried.
   static QMutex mutex;
-  static std::vector<std::pair<QFont, std::unique_ptr<TAsciiFont>>> known;
-  const QMutexLocker lock(&mutex);
-  for (const auto& [f, metrics] : known) {
-    if (f == font && f.resolveMask() == font.resolveMask()) {
-      return metrics.get();
+  static std::list<TKnownFont> known;
+  QMutexLocker lock(&mutex);
+  auto found = std::find_if(known.begin(), known.end(), [&font](const TKnownFont& k) {
+    return k.font == font && k.font.resolveMask() == font.resolveMask();
+  });
+  if (found == known.end()) {
+    TKnownFont& k = known.emplace_back();
+    k.font = font;
+    k.metrics = std::unique_ptr<TAsciiFont>(new TAsciiFont);
+    k.pairs = std::make_shared<std::atomic<TCheck>>(TCheck::kFailed);
+    if (CheckGlyphs(font, *k.metrics)) {
+      k.pairs->store(TCheck::kRunning);
+      k.done =
+          RunOnPool([font, glyphs = k.metrics->glyphs_, advance = k.metrics->advance64_, result = k.pairs] {
+            result->store(CheckPairs(font, glyphs, advance) ? TCheck::kPassed : TCheck::kFailed);
+          });
     }
+    found = std::prev(known.end());
   }
-  auto metrics = std::unique_ptr<TAsciiFont>(new TAsciiFont);
-  if (!Check(font, *metrics)) {
-    metrics.reset();
+  if (wait && found->pairs->load() == TCheck::kRunning) {
+    QFuture<void> done = found->done;
+    lock.unlock();
+    done.waitForFinished();
+    lock.relock();
   }
-  known.emplace_back(font, std::move(metrics));
-  return known.back().second.get();
+  const TCheck state = found->pairs->load();
+  if (pending != nullptr) {
+    *pending = state == TCheck::kRunning;
+  }
+  return state == TCheck::kPassed ? found->metrics.get() : nullptr;
+}
+
+const TAsciiFont* TAsciiFont::For(const QFont& font, bool* pending) {
+  return Find(font, false, pending);
+}
+
+const TAsciiFont* TAsciiFont::Checked(const QFont& font) {
+  return Find(font, true, nullptr);
 }
 
 bool PrintableAsciiText(std::string_view text) {

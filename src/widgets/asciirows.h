@@ -28,8 +28,12 @@ class TAsciiFont {
  public:
   // The font's checked ASCII metrics, made once per font and kept for the process; nullptr when the
   // font does not draw ASCII on one grid (proportional, kerned, joined, decorated, a glyph reaching
-  // past its advance).
-  static const TAsciiFont* For(const QFont& font);
+  // past its advance), and also while the check of every pair of characters (a layout of 18,000
+  // characters, 10 to 20 ms) still runs on a worker thread: meanwhile Qt's layout serves, with the
+  // same result, and `pending` (when given) says so.
+  static const TAsciiFont* For(const QFont& font, bool* pending = nullptr);
+  // The same, the check waited for.
+  static const TAsciiFont* Checked(const QFont& font);
 
   // One character's advance, in Qt's fixed-point 1/64 pixel units (positions add up exactly).
   std::int64_t Advance64() const { return advance64_; }
@@ -39,7 +43,12 @@ class TAsciiFont {
 
  private:
   TAsciiFont() = default;
-  static bool Check(const QFont& font, TAsciiFont& out);
+  static const TAsciiFont* Find(const QFont& font, bool wait, bool* pending);
+  // What is checked at once: the glyphs, their bearings, the advance.
+  static bool CheckGlyphs(const QFont& font, TAsciiFont& out);
+  // Qt's layout of every ordered pair of printable characters: one glyph each, the character map's,
+  // at one advance. Touches only its arguments, so it runs on a worker thread.
+  static bool CheckPairs(const QFont& font, const std::array<quint32, 95>& glyphs, std::int64_t advance64);
 
   std::int64_t advance64_ = 0;
   std::array<quint32, 95> glyphs_{};

@@ -357,8 +357,10 @@ const TLaidOutSegment& TLayoutCache::Get(std::string_view segment) {
     return *found->second->segment;
   }
   if (!asciiKnown_ && PrintableAsciiText(segment.substr(0, 64))) {
-    asciiKnown_ = true;
-    ascii_ = TAsciiFont::For(style_.font);
+    // Asked again until the font's check on the worker is over.
+    bool pending = false;
+    ascii_ = TAsciiFont::For(style_.font, &pending);
+    asciiKnown_ = !pending;
   }
   entries_.push_front(Entry{key, LayOutSegment(segment, style_, ascii_)});
   find_.emplace(key, entries_.begin());

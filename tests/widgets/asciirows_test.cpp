@@ -130,7 +130,7 @@ TEST(AsciiRowsTest, TheGridLaysOutAsQtDoes) {
   };
   for (const int points : {8, 12}) {
     const QFont font = DisplayFont(points);
-    const TAsciiFont* ascii = TAsciiFont::For(font);
+    const TAsciiFont* ascii = TAsciiFont::Checked(font);
     if (ascii == nullptr) {
       GTEST_SKIP() << "the machine's monospaced font does not draw ASCII on one grid";
     }
@@ -145,7 +145,7 @@ TEST(AsciiRowsTest, TheGridLaysOutAsQtDoes) {
 // and every font that does not draw ASCII on one grid.
 TEST(AsciiRowsTest, WhatTheGridCannotLayOutGoesToQt) {
   const QFont font = DisplayFont(10);
-  const TAsciiFont* ascii = TAsciiFont::For(font);
+  const TAsciiFont* ascii = TAsciiFont::Checked(font);
   if (ascii == nullptr) {
     GTEST_SKIP() << "the machine's monospaced font does not draw ASCII on one grid";
   }
@@ -161,17 +161,17 @@ TEST(AsciiRowsTest, WhatTheGridCannotLayOutGoesToQt) {
   proportional.setPointSize(10);
   if (QFontMetricsF(proportional).horizontalAdvance('i') !=
       QFontMetricsF(proportional).horizontalAdvance('M')) {
-    EXPECT_EQ(TAsciiFont::For(proportional), nullptr);
+    EXPECT_EQ(TAsciiFont::Checked(proportional), nullptr);
   }
   QFont underlined = font;
   underlined.setUnderline(true);
-  EXPECT_EQ(TAsciiFont::For(underlined), nullptr);
+  EXPECT_EQ(TAsciiFont::Checked(underlined), nullptr);
 }
 
 // The cache of laid-out segments takes the grid for ASCII lines in a grid font.
 TEST(AsciiRowsTest, TheLayoutCacheUsesTheGrid) {
   const QFont font = DisplayFont(10);
-  const TAsciiFont* ascii = TAsciiFont::For(font);
+  const TAsciiFont* ascii = TAsciiFont::Checked(font);
   if (ascii == nullptr) {
     GTEST_SKIP() << "the machine's monospaced font does not draw ASCII on one grid";
   }
