@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -28,9 +29,14 @@ using namespace sarvento::bench;
 constexpr std::size_t kBig = std::size_t{100} << 20;
 constexpr std::size_t kSmall = 1024;
 
-// A shown 800 x 600 log holding `text`.
+// A shown 800 x 600 log holding `text`, in the program's default font.
 std::unique_ptr<TMemo> MakeLog(std::string text) {
   auto memo = std::make_unique<TMemo>();
+  // The font the program gives its log: the display font's family at its default size.
+  QFont font = memo->font();
+  font.setFamily(QStringLiteral("Courier New"));
+  font.setPointSize(8);
+  memo->setFont(font);
   memo->resize(800, 600);
   memo->show();
   memo->Add(TSharedText(std::move(text)));

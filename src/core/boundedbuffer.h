@@ -141,8 +141,8 @@ class TBoundedBuffer {
       using Size = decltype(bytes_.size());
       bytes_.resize(static_cast<Size>(front_ + size_));
       bytes_.reserve(static_cast<Size>(front_ + capacity));
-      AdviseHugePages(bytes_.data() + front_ + size_,
-                      static_cast<std::size_t>(bytes_.capacity()) - front_ - size_);
+      // The block whole, its terminating NUL included: see AdviseHugePagesOfBlock.
+      AdviseHugePagesOfBlock(bytes_.data(), static_cast<std::size_t>(bytes_.capacity()) + 1);
       bytes_.resize(static_cast<Size>(front_ + capacity));
       capacity_ = capacity;
       return true;

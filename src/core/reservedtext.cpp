@@ -4,6 +4,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace sarvento {
@@ -28,6 +29,23 @@ void AdviseHugePages(char* room, std::size_t capacity) {
 #else
   (void)room;
   (void)capacity;
+#endif
+}
+
+void AdviseHugePagesOfBlock(const char* block, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (size >= 2 * kHugePage) {
+    // From the page that holds the block's start (its allocator's header lies there too) to the end of
+    // the page that holds its last byte: the whole mapping.
+    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(block) & ~(pageSize - 1);
+    const std::uintptr_t end =
+        (reinterpret_cast<std::uintptr_t>(block) + size + pageSize - 1) & ~(pageSize - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+#else
+  (void)block;
+  (void)size;
 #endif
 }
 

@@ -15,4 +15,11 @@ std::string ReservedText(std::size_t capacity);
 // pages, when it is large enough to hold some. Only advice: without it ordinary pages are used.
 void AdviseHugePages(char* room, std::size_t capacity);
 
+// Advises every page of a large heap block of `size` bytes at `block`, the bytes already in it too, as
+// huge pages. A block this large is a mapping of its own, and advice on part of a mapping splits it in
+// two; realloc can then no longer move it by remapping its pages (the kernel moves one mapping at a
+// time), and copies the whole block into fresh pages instead. Advised whole, the mapping stays one
+// piece, and the room a remap adds to it is advised with it.
+void AdviseHugePagesOfBlock(const char* block, std::size_t size);
+
 }  // namespace sarvento

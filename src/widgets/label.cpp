@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "desktop/trace.h"
+#include "widgets/backgroundindex.h"
 #include "widgets/textrows.h"
 #include "widgets/widgetsize.h"
 
@@ -31,6 +32,30 @@ constexpr std::size_t kLabelSegmentBytes = 2048;
 // measured by its columns at the widest advance a character of its kind may take, so that its
 // end is always in reach; its long lines' segments stand at those columns.
 constexpr std::size_t kMeasuredBytes = std::size_t{256} << 10;
+// A caption this large is indexed on a worker thread; until its index comes back, the label shows it
+// from an index of its first kHeadBytes (its first lines, a few milliseconds to find).
+constexpr std::size_t kBackgroundIndexBytes = std::size_t{4} << 20;
+constexpr std::size_t kHeadBytes = std::size_t{1} << 20;
+
+// The first lines of a text, about `size` bytes of them: cut before a line break (so that no empty
+// line is added), or where no break comes, between code points.
+std::string_view Head(std::string_view text, std::size_t size) {
+  if (text.size() <= size) {
+    return text;
+  }
+  std::string_view head = text.substr(0, size);
+  std::size_t cut = head.find_last_of("\r\n");
+  if (cut != std::string_view::npos && cut > 0) {
+    if (head[cut] == '\n' && head[cut - 1] == '\r') {
+      --cut;
+    }
+    return head.substr(0, cut);
+  }
+  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) {
+    --size;
+  }
+  return text.substr(0, size);
+}
 
 bool PrintableAscii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
@@ -47,6 +72,9 @@ struct TLabel::Impl {
   // indexed once.
   TTextIndex index;
   bool indexed = true;
+  // The index is of the caption's first lines only, while the worker indexes it whole.
+  bool provisional = false;
+  TBackgroundIndex background;
 
   bool autoSize = true;
   TTextPainter painter;
@@ -66,12 +94,44 @@ struct TLabel::Impl {
   explicit Impl(const QWidget* o) : painter(o), owner(o) {}
 
   std::string_view Caption() const { return text.View().substr(offset); }
+  // The index to show the caption by: while a large caption is indexed on the worker, that of its
+  // first lines.
   const TTextIndex& Index() {
     if (!indexed) {
-      index.Build(Caption());
+      provisional = background.Running(text, offset);
+      index.Build(provisional ? Head(Caption(), kHeadBytes) : Caption());
       indexed = true;
     }
     return index;
+  }
+  // The index of the whole caption, waited for when the worker is still making it.
+  const TTextIndex& WholeIndex() {
+    if (background.Running(text, offset)) {
+      if (const std::shared_ptr<TTextIndex> whole = background.Wait()) {
+        Indexed(*whole);
+      }
+    }
+    if (provisional) {
+      indexed = false;
+      background.Cancel();
+      Changed();
+    }
+    return Index();
+  }
+  void Indexed(TTextIndex whole) {
+    index = std::move(whole);
+    indexed = true;
+    provisional = false;
+    Changed();
+  }
+  // A new caption: indexed when first needed, on the worker when it is large.
+  void Reindex() {
+    provisional = false;
+    if (Caption().size() < kBackgroundIndexBytes) {
+      background.Cancel();
+    } else if (!background.Running(text, offset)) {
+      background.Start(text, offset);
+    }
   }
   void Changed() {
     measured = false;
@@ -181,6 +241,18 @@ struct TLabel::Impl {
 };
 
 TLabel::TLabel(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this)) {
+  // The whole index of a large caption: the label takes its full size and every line is reachable.
+  connect(&d_->background, &TBackgroundIndex::Finished, this,
+          [this](const std::shared_ptr<TTextIndex>& index) {
+            if (index != nullptr) {
+              d_->Indexed(*index);
+            } else {
+              d_->indexed = false;
+              d_->provisional = false;
+              d_->Changed();
+            }
+            TextChanged();
+          });
   WatchParent();
 }
 
@@ -194,6 +266,7 @@ void TLabel::SetCaption(TSharedText text, std::size_t offset) {
   d_->text = std::move(text);
   d_->offset = std::min(offset, d_->text.size());
   d_->indexed = false;
+  d_->Reindex();
   d_->Changed();
   TextChanged();
 }
@@ -203,11 +276,21 @@ std::string_view TLabel::Caption() const {
 }
 
 void TLabel::SwapCaption(TKeptCaption& kept) {
+  // A caption kept aside takes only a whole index along.
+  if (d_->provisional || d_->background.Running()) {
+    d_->indexed = false;
+    d_->provisional = false;
+  }
   // The indexes refer to the texts' bytes, which stay where they are.
   std::swap(d_->text, kept.text_);
   std::swap(d_->offset, kept.offset_);
   std::swap(d_->index, kept.index_);
   std::swap(d_->indexed, kept.indexed_);
+  if (d_->indexed) {
+    d_->background.Cancel();
+  } else {
+    d_->Reindex();
+  }
   d_->Changed();
   TextChanged();
 }
@@ -240,10 +323,10 @@ QSize TLabel::sizeHint() const {
 }
 
 qint64 TLabel::LineCount() const {
-  return d_->Index().Lines();
+  return d_->WholeIndex().Lines();
 }
 qint64 TLabel::LongestLineColumns() const {
-  return d_->Index().LongestLineColumns();
+  return d_->WholeIndex().LongestLineColumns();
 }
 qreal TLabel::CharWidth() const {
   return d_->painter.CharWidth();
@@ -310,8 +393,7 @@ std::size_t TLabel::ByteAt(qint64 line, double x) const {
   std::size_t found = std::string::npos;
   d_->Segments(line, x, x + 1, [&](const TLaidOutSegment& segment, double segmentX, std::size_t from) {
     if (found == std::string::npos) {
-      const int position =
-          segment.layout.lineAt(0).xToCursor(x - segmentX, QTextLine::CursorBetweenCharacters);
+      const int position = segment.XToCursor(0, x - segmentX);
       found = start + from + segment.drawn.byteAt[static_cast<std::size_t>(position)];
     }
   });
@@ -338,7 +420,7 @@ void TLabel::paintEvent(QPaintEvent* event) {
   for (qint64 line = w.firstLine; line < w.endLine; ++line) {
     const double top = w.originY + static_cast<double>(line) * d_->painter.LineHeight();
     d_->Segments(line, w.firstX, w.endX, [&](const TLaidOutSegment& segment, double x, std::size_t) {
-      segment.layout.draw(&painter, QPointF(w.originX + x, top), {}, clip);
+      segment.Draw(&painter, QPointF(w.originX + x, top), {}, clip);
     });
   }
   SARVENTO_TRACE_EVENT("label-paint", static_cast<std::int64_t>(d_->Caption().size()));

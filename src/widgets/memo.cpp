@@ -136,8 +136,8 @@ struct TMemo::Impl {
   Row RowOf(Pos p) const {
     const std::size_t k = SegmentOf(LineAt(p.line).Bytes(), p.byte);
     const Segment s = SegmentAt(p.line, k);
-    const QTextLine line = s.laid->layout.lineForTextPosition(s.laid->drawn.Position(p.byte - s.start));
-    return {p.line, k, line.isValid() ? line.lineNumber() : std::max(0, s.laid->Rows() - 1)};
+    const int row = s.laid->RowOf(s.laid->drawn.Position(p.byte - s.start));
+    return {p.line, k, row >= 0 ? row : std::max(0, s.laid->Rows() - 1)};
   }
   bool Next(Row& r) const {
     if (r.row + 1 < RowsOf(r.line, r.segment)) {
@@ -181,53 +181,51 @@ struct TMemo::Impl {
   // The x of place p in its row (the text's left edge is 0).
   double XOf(Pos p) const {
     const auto [s, position] = Place(p);
-    const QTextLine line = s.laid->layout.lineAt(RowOf(p).row);
-    return line.isValid() ? line.cursorToX(position) : 0;
+    const int row = RowOf(p).row;
+    return row < s.laid->Rows() ? s.laid->CursorToX(row, position) : 0;
   }
   // The place nearest to x in row r.
   Pos PosAt(Row r, double x) const {
     const Segment s = SegmentAt(r.line, r.segment);
-    const QTextLine line = s.laid->layout.lineAt(r.row);
-    if (!line.isValid()) {
+    if (r.row >= s.laid->Rows()) {
       return {r.line, s.start};
     }
-    const int position = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    const int position = s.laid->XToCursor(r.row, x);
     return {r.line, s.start + s.laid->drawn.byteAt[static_cast<std::size_t>(position)]};
   }
   // Where row r starts and ends in its line.
   std::pair<std::size_t, std::size_t> RowBytes(Row r) const {
     const Segment s = SegmentAt(r.line, r.segment);
-    const QTextLine line = s.laid->layout.lineAt(r.row);
-    if (!line.isValid()) {
+    if (r.row >= s.laid->Rows()) {
       return {s.start, s.end};
     }
     const auto& byteAt = s.laid->drawn.byteAt;
-    return {s.start + byteAt[static_cast<std::size_t>(line.textStart())],
-            s.start + byteAt[static_cast<std::size_t>(line.textStart() + line.textLength())]};
+    return {s.start + byteAt[static_cast<std::size_t>(s.laid->RowStart(r.row))],
+            s.start + byteAt[static_cast<std::size_t>(s.laid->RowEnd(r.row))]};
   }
   // The place one grapheme cluster (or, with words, one word) after or before p, across line ends.
   Pos Step(Pos p, bool forward, bool words) const {
     const QTextLayout::CursorMode mode = words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
     const auto [s, position] = Place(p);
-    const QTextLayout& layout = s.laid->layout;
+    const TLaidOutSegment& laid = *s.laid;
     const auto& byteAt = s.laid->drawn.byteAt;
     const int size = static_cast<int>(s.laid->drawn.text.size());
     if (forward) {
       if (position < size) {
-        return {p.line,
-                s.start + byteAt[static_cast<std::size_t>(layout.nextCursorPosition(position, mode))]};
+        return {p.line, s.start + byteAt[static_cast<std::size_t>(laid.NextCursor(position, mode))]};
       }
       return p.line + 1 < lines ? Pos{p.line + 1, 0} : p;
     }
     if (position > 0) {
-      return {p.line,
-              s.start + byteAt[static_cast<std::size_t>(layout.previousCursorPosition(position, mode))]};
+      return {p.line, s.start + byteAt[static_cast<std::size_t>(laid.PreviousCursor(position, mode))]};
     }
     if (s.start > 0) {
       const Segment before = SegmentAt(p.line, SegmentOf(LineAt(p.line).Bytes(), s.start - 1));
       const int end = static_cast<int>(before.laid->drawn.text.size());
-      return {p.line, before.start + before.laid->drawn.byteAt[static_cast<std::size_t>(
-                                         before.laid->layout.previousCursorPosition(end, mode))]};
+      return {
+          p.line,
+          before.start +
+              before.laid->drawn.byteAt[static_cast<std::size_t>(before.laid->PreviousCursor(end, mode))]};
     }
     return p.line > 0 ? Pos{p.line - 1, Length(p.line - 1)} : p;
   }
@@ -516,7 +514,6 @@ void TMemo::paintEvent(QPaintEvent* event) {
     }
     if (y + lineHeight > area.top()) {
       const Impl::Segment s = d_->SegmentAt(r.line, r.segment);
-      const QTextLayout& layout = s.laid->layout;
       const QPointF origin(TTextPainter::kMargin, y - r.row * lineHeight);
       const QRectF band(0, y, viewport()->width(), lineHeight);
       // The selection's part of this segment, in logical order: Qt shows it as its own text views do.
@@ -531,12 +528,11 @@ void TMemo::paintEvent(QPaintEvent* event) {
         }
         // A selected line break shows as a blank's width after the line's last row.
         if (selTo.line > r.line && s.end == length && r.row + 1 == s.laid->Rows()) {
-          const QTextLine last = layout.lineAt(r.row);
-          const double x = origin.x() + last.x() + last.naturalTextWidth();
+          const double x = origin.x() + s.laid->RowX(r.row) + s.laid->RowWidth(r.row);
           painter.fillRect(QRectF(x, y, d_->painter.CharWidth(), lineHeight), selected.background());
         }
       }
-      layout.draw(&painter, origin, selections, band);
+      s.laid->Draw(&painter, origin, selections, band);
       if (hasFocus() && d_->RowOf(d_->cursor) == r) {
         const double x = TTextPainter::kMargin + d_->XOf(d_->cursor);
         painter.fillRect(QRectF(x, y, 1, lineHeight), text);

@@ -1,9 +1,11 @@
 #include "widgets/textrows.h"
 
 #include <QChar>
+#include <QPainter>
 #include <QTextLine>
 #include <QTextOption>
 #include <algorithm>
+#include <numeric>
 
 #include "core/utf8.h"
 
@@ -191,19 +193,12 @@ std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size)
   return k;
 }
 
-double TLaidOutSegment::Width() const {
-  double width = 0;
-  for (int i = 0; i < layout.lineCount(); ++i) {
-    width = std::max(width, layout.lineAt(i).naturalTextWidth());
-  }
-  return width;
-}
+namespace {
 
-std::unique_ptr<TLaidOutSegment> LayOutSegment(std::string_view segment, const TLayoutStyle& style) {
-  auto out = std::make_unique<TLaidOutSegment>();
-  out->drawn = DrawnText(segment);
-  QTextLayout& layout = out->layout;
-  layout.setText(out->drawn.text);
+// A line laid out by Qt as the views show it: wrapped anywhere to the style's width (or one row), tab
+// stops every tabStop pixels, left to right, rows on one baseline grid.
+void LayOut(QTextLayout& layout, const QString& text, const TLayoutStyle& style) {
+  layout.setText(text);
   layout.setFont(style.font);
   QTextOption option;
   option.setWrapMode(style.wrapWidth > 0 ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
@@ -223,11 +218,133 @@ std::unique_ptr<TLaidOutSegment> LayOutSegment(std::string_view segment, const T
     line.setPosition(QPointF(0, row * style.lineHeight + style.ascent - line.ascent()));
   }
   layout.endLayout();
+}
+
+}  // namespace
+
+void TLaidOutSegment::Build() const {
+  if (layout_ == nullptr) {
+    layout_ = std::make_unique<QTextLayout>();
+    LayOut(*layout_, drawn.text, style_);
+  }
+}
+
+const QTextLayout& TLaidOutSegment::Layout() const {
+  Build();
+  return *layout_;
+}
+
+int TLaidOutSegment::Rows() const {
+  return Fast() ? static_cast<int>(rows_.size()) : layout_->lineCount();
+}
+
+int TLaidOutSegment::RowStart(int row) const {
+  return Fast() ? rows_[static_cast<std::size_t>(row)].start : layout_->lineAt(row).textStart();
+}
+
+int TLaidOutSegment::RowEnd(int row) const {
+  if (Fast()) {
+    const TAsciiRow& r = rows_[static_cast<std::size_t>(row)];
+    return r.start + r.length;
+  }
+  const QTextLine line = layout_->lineAt(row);
+  return line.textStart() + line.textLength();
+}
+
+double TLaidOutSegment::RowX(int row) const {
+  return Fast() ? 0.0 : layout_->lineAt(row).x();
+}
+
+double TLaidOutSegment::RowWidth(int row) const {
+  if (Fast()) {
+    return static_cast<double>(rows_[static_cast<std::size_t>(row)].counted * ascii_->Advance64()) / 64.0;
+  }
+  return layout_->lineAt(row).naturalTextWidth();
+}
+
+double TLaidOutSegment::Width() const {
+  double width = 0;
+  for (int i = 0; i < Rows(); ++i) {
+    width = std::max(width, RowWidth(i));
+  }
+  return width;
+}
+
+int TLaidOutSegment::RowOf(int position) const {
+  if (Fast()) {
+    return AsciiRowOf(rows_, static_cast<int>(drawn.text.size()), position);
+  }
+  const QTextLine line = layout_->lineForTextPosition(position);
+  return line.isValid() ? line.lineNumber() : -1;
+}
+
+double TLaidOutSegment::CursorToX(int row, int position) const {
+  if (Fast()) {
+    return AsciiCursorToX(rows_, row, position, *ascii_, style_.wrapWidth);
+  }
+  return layout_->lineAt(row).cursorToX(position);
+}
+
+int TLaidOutSegment::XToCursor(int row, double x) const {
+  if (Fast()) {
+    return AsciiXToCursor(rows_, row, x, *ascii_);
+  }
+  return layout_->lineAt(row).xToCursor(x, QTextLine::CursorBetweenCharacters);
+}
+
+int TLaidOutSegment::NextCursor(int position, QTextLayout::CursorMode mode) const {
+  if (Fast() && mode == QTextLayout::SkipCharacters) {
+    return std::min(position + 1, static_cast<int>(drawn.text.size()));
+  }
+  return Layout().nextCursorPosition(position, mode);
+}
+
+int TLaidOutSegment::PreviousCursor(int position, QTextLayout::CursorMode mode) const {
+  if (Fast() && mode == QTextLayout::SkipCharacters) {
+    return std::max(position - 1, 0);
+  }
+  return Layout().previousCursorPosition(position, mode);
+}
+
+void TLaidOutSegment::Draw(QPainter* painter, const QPointF& origin,
+                           const QList<QTextLayout::FormatRange>& selections, const QRectF& clip) const {
+  if (!Fast() || !selections.isEmpty()) {
+    Layout().draw(painter, origin, selections, clip);
+    return;
+  }
+  const int lineHeight = style_.lineHeight;
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    const double top = origin.y() + static_cast<double>(row) * lineHeight;
+    if (!clip.isNull() && (top + lineHeight <= clip.top() || top >= clip.bottom())) {
+      continue;
+    }
+    DrawAsciiRow(painter, drawn.text, rows_[row], *ascii_, QPointF(origin.x(), top + style_.ascent));
+  }
+}
+
+std::unique_ptr<TLaidOutSegment> LayOutSegment(std::string_view segment, const TLayoutStyle& style,
+                                               const TAsciiFont* ascii) {
+  auto out = std::make_unique<TLaidOutSegment>();
+  out->style_ = style;
+  if (ascii != nullptr && !segment.empty() && PrintableAsciiText(segment)) {
+    out->ascii_ = ascii;
+    out->drawn.text = QString::fromLatin1(segment.data(), static_cast<qsizetype>(segment.size()));
+    out->drawn.byteAt.resize(segment.size() + 1);
+    std::iota(out->drawn.byteAt.begin(), out->drawn.byteAt.end(), std::uint32_t{0});
+    out->rows_ = AsciiRows(segment, *ascii, style.wrapWidth);
+    return out;
+  }
+  out->drawn = DrawnText(segment);
+  out->Build();
   return out;
 }
 
 void TLayoutCache::SetStyle(const TLayoutStyle& style) {
   if (!(style == style_)) {
+    if (!(style.font == style_.font)) {
+      asciiKnown_ = false;
+      ascii_ = nullptr;
+    }
     style_ = style;
     Clear();
   }
@@ -239,7 +356,13 @@ const TLaidOutSegment& TLayoutCache::Get(std::string_view segment) {
     entries_.splice(entries_.begin(), entries_, found->second);
     return *found->second->segment;
   }
-  entries_.push_front(Entry{key, LayOutSegment(segment, style_)});
+  if (!asciiKnown_ && PrintableAsciiText(segment.substr(0, 64))) {
+    // Asked again until the font's check on the worker is over.
+    bool pending = false;
+    ascii_ = TAsciiFont::For(style_.font, &pending);
+    asciiKnown_ = !pending;
+  }
+  entries_.push_front(Entry{key, LayOutSegment(segment, style_, ascii_)});
   find_.emplace(key, entries_.begin());
   bytes_ += segment.size();
   // The entry just made stays, however large.

@@ -11,6 +11,9 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QTextLayout>
 #include <cstddef>
@@ -20,6 +23,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "widgets/asciirows.h"
+
+class QPainter;
 
 namespace sarvento {
 
@@ -68,11 +75,46 @@ struct TLayoutStyle {
 
 // One segment laid out: its rows are the layout's lines, row r's top at r * lineHeight, all rows'
 // baselines at the style's ascent below their top whatever fallback fonts a row draws with.
-struct TLaidOutSegment {
+// Positions are UTF-16 units of `drawn.text`. A segment of printable ASCII in a font that draws ASCII
+// on one grid gets its rows from asciirows.h, the same rows Qt's layout gives, and builds Qt's layout
+// only for what those rows do not answer (word moves, selections drawn).
+class TLaidOutSegment {
+ public:
   TDrawnText drawn;
-  QTextLayout layout;
-  int Rows() const { return layout.lineCount(); }
+
+  int Rows() const;
+  // Where row `row` starts and ends (its trailing blanks included).
+  int RowStart(int row) const;
+  int RowEnd(int row) const;
+  // The row's left edge and the advance of its text (trailing blanks where it wraps left out).
+  double RowX(int row) const;
+  double RowWidth(int row) const;
   double Width() const;  // the widest row's advance
+  // The row that shows a position, or -1 (QTextLayout::lineForTextPosition).
+  int RowOf(int position) const;
+  // QTextLine::cursorToX and QTextLine::xToCursor (between characters) in row `row`.
+  double CursorToX(int row, int position) const;
+  int XToCursor(int row, double x) const;
+  // QTextLayout::nextCursorPosition and previousCursorPosition.
+  int NextCursor(int position, QTextLayout::CursorMode mode) const;
+  int PreviousCursor(int position, QTextLayout::CursorMode mode) const;
+  // Draws the rows that reach into `clip` with the segment's top left at `origin`, as
+  // QTextLayout::draw does.
+  void Draw(QPainter* painter, const QPointF& origin, const QList<QTextLayout::FormatRange>& selections,
+            const QRectF& clip) const;
+  // Qt's layout of the segment, made when first asked for where the rows came from the fast path.
+  const QTextLayout& Layout() const;
+  bool Fast() const { return ascii_ != nullptr; }
+
+ private:
+  friend std::unique_ptr<TLaidOutSegment> LayOutSegment(std::string_view, const TLayoutStyle&,
+                                                        const TAsciiFont*);
+  void Build() const;
+
+  TLayoutStyle style_;
+  const TAsciiFont* ascii_ = nullptr;
+  std::vector<TAsciiRow> rows_;
+  mutable std::unique_ptr<QTextLayout> layout_;
 };
 
 // Laid-out segments, kept while they are used: every paint of a view lays out only what it has not
@@ -101,11 +143,17 @@ class TLayoutCache {
     std::unique_ptr<TLaidOutSegment> segment;
   };
   TLayoutStyle style_;
+  // The style font's grid metrics, looked up at the first ASCII segment.
+  const TAsciiFont* ascii_ = nullptr;
+  bool asciiKnown_ = false;
   std::list<Entry> entries_;  // most recently used first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> find_;
   std::size_t bytes_ = 0;
 };
 
-std::unique_ptr<TLaidOutSegment> LayOutSegment(std::string_view segment, const TLayoutStyle& style);
+// `ascii`: the font's grid metrics when it has them; a printable ASCII segment is then laid out by
+// them.
+std::unique_ptr<TLaidOutSegment> LayOutSegment(std::string_view segment, const TLayoutStyle& style,
+                                               const TAsciiFont* ascii = nullptr);
 
 }  // namespace sarvento

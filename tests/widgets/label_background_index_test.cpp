@@ -1,0 +1,99 @@
+// A large caption is indexed on a worker thread: the label shows its first lines at once, and once the
+// whole index is back it has exactly the size, line count and lines that an index made on the spot
+// gives. Its exact measures, asked for meanwhile, wait for the worker instead of guessing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "widgets/label.h"
+
+namespace sarvento {
+namespace {
+
+// A text of about `size` bytes: lines of varied length, with LF, CR LF and lone CR breaks, one long line.
+std::string LargeText(std::size_t size, const char* lineBreak) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) {
+    text += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+    text += i == 5000 ? std::string(300000, 'w') : std::string();
+    text += i % 1000 == 7 ? "\r" : lineBreak;
+  }
+  return text;
+}
+
+// What a label shows of text when it indexes it on the spot (the caption is made ready beforehand).
+struct Expected {
+  QSize size;
+  qint64 lines;
+  qint64 longest;
+};
+Expected OnTheSpot(const std::string& text) {
+  TLabel label;
+  TLabel::TKeptCaption kept = TLabel::Prepared(TSharedText(std::string(text)));
+  label.SwapCaption(kept);
+  return {label.sizeHint(), label.LineCount(), label.LongestLineColumns()};
+}
+
+void WaitForSize(const TLabel& label, QSize size) {
+  const QDeadlineTimer deadline(30000);
+  while (label.sizeHint() != size && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+TEST(LabelBackgroundIndex, ShowsTheFirstLinesAtOnceAndTheWholeTextWhenIndexed) {
+  for (const char* lineBreak : {"\n", "\r\n"}) {
+    const std::string text = LargeText(std::size_t{6} << 20, lineBreak);
+    const Expected expected = OnTheSpot(text);
+    TLabel label;
+    label.SetCaption(TSharedText(std::string(text)));
+    // Painted at once, from the first lines.
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    label.render(&image);
+    EXPECT_EQ(label.LineText(0, 0, 10).toStdString(), "line 0");
+    WaitForSize(label, expected.size);
+    EXPECT_EQ(label.sizeHint(), expected.size);
+    EXPECT_EQ(label.LineCount(), expected.lines);
+    EXPECT_EQ(label.LongestLineColumns(), expected.longest);
+  }
+}
+
+TEST(LabelBackgroundIndex, ExactMeasuresWaitForTheWholeIndex) {
+  const std::string text = LargeText(std::size_t{5} << 20, "\n");
+  const Expected expected = OnTheSpot(text);
+  TLabel label;
+  label.SetCaption(TSharedText(std::string(text)));
+  EXPECT_EQ(label.LineCount(), expected.lines);
+  EXPECT_EQ(label.LongestLineColumns(), expected.longest);
+  EXPECT_EQ(label.sizeHint(), expected.size);
+}
+
+// A caption replaced while its index is made: the index of the old one is never shown.
+TEST(LabelBackgroundIndex, AReplacedCaptionsIndexIsDropped) {
+  const std::string first = LargeText(std::size_t{6} << 20, "\n");
+  const std::string second = LargeText(std::size_t{5} << 20, "\r\n");
+  const Expected expected = OnTheSpot(second);
+  TLabel label;
+  label.SetCaption(TSharedText(std::string(first)));
+  label.SetCaption(TSharedText(std::string(second)));
+  WaitForSize(label, expected.size);
+  // Events left over from the first caption's worker change nothing.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(label.sizeHint(), expected.size);
+  EXPECT_EQ(label.LineCount(), expected.lines);
+  // Kept aside and shown again, it is indexed whole once more.
+  TLabel::TKeptCaption kept = TLabel::Prepared(TSharedText(std::string("short")));
+  label.SwapCaption(kept);
+  EXPECT_EQ(label.LineCount(), 1);
+  label.SwapCaption(kept);
+  WaitForSize(label, expected.size);
+  EXPECT_EQ(label.sizeHint(), expected.size);
+  EXPECT_EQ(label.LongestLineColumns(), expected.longest);
+}
+
+}  // namespace
+}  // namespace sarvento
