@@ -2,7 +2,12 @@
 
 #include <zstd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -28,6 +33,12 @@ void CopyPieces(const std::vector<TSharedText>& pieces, const std::vector<std::s
     from += take;
     n -= take;
   }
+}
+
+void GiveBackFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -92,6 +103,7 @@ void TTextStore::Work() {
   ZSTD_CCtx* cctx = ZSTD_createCCtx();
   std::string raw(blockBytes_, '\0');
   std::string out(ZSTD_compressBound(blockBytes_), '\0');
+  auto lastTrim = std::chrono::steady_clock::now();
   for (;;) {
     Block* block = nullptr;
     {
@@ -125,7 +137,18 @@ void TTextStore::Work() {
         block->starts = {};
       }
     }
+    const bool drained = [this] {
+      const std::lock_guard lock(mutex_);
+      return queue_.empty();
+    }();
     pieces.clear();
+    if (drained && std::chrono::steady_clock::now() - lastTrim > std::chrono::seconds(1)) {
+      // The raw bytes let go above were mostly the bytes of texts read from the clipboard; their
+      // memory goes back to the system rather than staying in the allocator's free lists. Not more
+      // than once a second: the allocator is held while it looks.
+      GiveBackFreeMemory();
+      lastTrim = std::chrono::steady_clock::now();
+    }
     idle_.notify_all();
   }
   ZSTD_freeCCtx(cctx);
