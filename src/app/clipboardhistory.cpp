@@ -16,10 +16,10 @@ namespace sarvento {
 
 TClipboardHistory::TClipboardHistory(TMemo& log, THistoryList& list) : log_(log), list_(list) {}
 
-THistoryItem* TClipboardHistory::Append(TSharedText text, std::size_t stampSize, bool showHint) {
+THistoryItem* TClipboardHistory::Append(TStoredText text, std::size_t stampSize, bool showHint) {
   auto* entry = new THistoryItem(std::move(text), stampSize);
   list_.addItem(entry);
-  hint_ = entry->SharedText();
+  hint_ = entry->StoredText();
   ShowHint(showHint);
   list_.SetItemIndex(list_.count() - 1);
   return entry;
@@ -46,8 +46,7 @@ void TClipboardHistory::Capture(TClipboard& clipboard, const TCaptureOptions& op
     const TSharedText entry = clipboard.CapturedText(prefix);
     SARVENTO_TRACE_EVENT("read-end", static_cast<std::int64_t>(entry.size() - prefix.size()));
     captured.text = entry;
-    log_.Add(entry);
-    Append(entry, prefix.size(), options.showHint);
+    Append(log_.Add(entry), prefix.size(), options.showHint);
   }
 
   const bool bitmap = clipboard.HasFormat(CF_BITMAP);
@@ -62,9 +61,7 @@ void TClipboardHistory::Capture(TClipboard& clipboard, const TCaptureOptions& op
     }
     SARVENTO_TRACE_EVENT("picture-read-end");
     captured.picture = true;
-    const TSharedText entry(prefix + marker);
-    log_.Add(entry);
-    THistoryItem* item = Append(entry, prefix.size(), options.showHint);
+    THistoryItem* item = Append(log_.Add(TSharedText(prefix + marker)), prefix.size(), options.showHint);
     if (options.storePictures) {
       auto picture = std::make_unique<TPicture>();
       TPicture* stored = picture.get();
@@ -97,8 +94,7 @@ void TClipboardHistory::Recall(TClipboard& clipboard, bool write, bool showHint)
   if (entry == nullptr) {
     return;
   }
-  const std::string_view text = entry->Text();
-  hint_ = entry->SharedText();
+  hint_ = entry->StoredText();
   ShowHint(showHint);
   if (!write) {
     return;
@@ -106,11 +102,12 @@ void TClipboardHistory::Recall(TClipboard& clipboard, bool write, bool showHint)
   // Set before the write: its notification may arrive inside the clipboard call.
   skip_ = true;
   if (const TPicture* picture = entry->Picture()) {
-    if (text.find("bitmap") != std::string_view::npos) {
+    const TSharedText text = entry->Text();
+    if (text.View().find("bitmap") != std::string_view::npos) {
       if (const TBitmap* bitmap = picture->BitmapIfAny()) {
         clipboard.Assign(*bitmap);
       }
-    } else if (text.find("metafile") != std::string_view::npos) {
+    } else if (text.View().find("metafile") != std::string_view::npos) {
       if (const TMetafile* metafile = picture->MetafileIfAny()) {
         clipboard.Assign(*metafile);
       }
@@ -150,7 +147,7 @@ void TClipboardHistory::Clear(bool showHint) {
 }
 
 void TClipboardHistory::ShowHint(bool shown) {
-  list_.setToolTip(shown ? PlainToolTip(hint_, ToolTipColumns(&list_)) : QString());
+  list_.setToolTip(shown ? PlainToolTip(hint_.Bytes(0, kToolTipBytes), ToolTipColumns(&list_)) : QString());
 }
 
 }  // namespace sarvento

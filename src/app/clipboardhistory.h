@@ -9,6 +9,7 @@
 #include <string>
 
 #include "clipboard/sharedtext.h"
+#include "core/textstore.h"
 
 namespace sarvento {
 
@@ -63,15 +64,15 @@ class TClipboardHistory {
   void Clear(bool showHint);
 
   // The text of the entry appended or selected last; the list's tooltip shows it.
-  const TSharedText& Hint() const { return hint_; }
+  const TStoredText& Hint() const { return hint_; }
   void ShowHint(bool shown);
 
  private:
-  THistoryItem* Append(TSharedText text, std::size_t stampSize, bool showHint);
+  THistoryItem* Append(TStoredText text, std::size_t stampSize, bool showHint);
 
   TMemo& log_;
   THistoryList& list_;
-  TSharedText hint_;
+  TStoredText hint_;
   bool skip_ = false;
 };
 

@@ -33,12 +33,15 @@ std::string ListItemCaption(std::string_view text, std::size_t columns) {
   return caption;
 }
 
-THistoryItem::THistoryItem(std::string text) : THistoryItem(TSharedText(std::move(text))) {}
+THistoryItem::THistoryItem(std::string text) : THistoryItem(TStoredText(TSharedText(std::move(text)))) {}
 
-THistoryItem::THistoryItem(TSharedText text, std::size_t stampSize)
+THistoryItem::THistoryItem(TStoredText text, std::size_t stampSize)
     : QListWidgetItem(nullptr, kType), text_(std::move(text)), stampSize_(std::min(stampSize, text_.size())) {
+  // The caption looks no further than its columns of code points of at most 4 bytes each, and the
+  // few bytes after them that tell whether the last character goes on.
+  constexpr std::size_t kCaptionBytes = 4 * kListItemColumns + 8;
   // NUL and the other control characters show as their visible symbols.
-  setText(VisibleText(ListItemCaption(text_)));
+  setText(VisibleText(ListItemCaption(text_.Bytes(0, kCaptionBytes))));
 }
 
 THistoryItem::~THistoryItem() {

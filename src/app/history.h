@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "clipboard/picture.h"
-#include "clipboard/sharedtext.h"
+#include "core/sharedtext.h"
+#include "core/textstore.h"
 
 namespace sarvento {
 
@@ -30,17 +31,19 @@ class THistoryItem : public QListWidgetItem {
   static constexpr int kType = QListWidgetItem::UserType + 1;
 
   explicit THistoryItem(std::string text);
-  // Shares the text with the log and the hint: a large entry is held once. The text's first
+  // Shares the text with the log and the hint: the entry holds the log's compressed copy, and its row
+  // shows a caption made now, so the text is read back only when it is asked for. The text's first
   // `stampSize` bytes are its date/time stamp.
-  explicit THistoryItem(TSharedText text, std::size_t stampSize = 0);
+  explicit THistoryItem(TStoredText text, std::size_t stampSize = 0);
   ~THistoryItem() override;
   THistoryItem(const THistoryItem&) = delete;
   THistoryItem& operator=(const THistoryItem&) = delete;
 
-  std::string_view Text() const { return text_.View(); }
-  const TSharedText& SharedText() const { return text_; }
+  // The whole text, read back from where it is kept.
+  TSharedText Text() const { return text_.Whole(); }
+  const TStoredText& StoredText() const { return text_; }
   // The text without its date/time stamp: what was copied (or the picture's marker).
-  std::string_view Unstamped() const { return text_.View().substr(stampSize_); }
+  TSharedText Unstamped() const { return text_.Bytes(stampSize_, text_.size()); }
   TPicture* Picture() const { return picture_.get(); }
   void SetPicture(std::unique_ptr<TPicture> picture);
 
@@ -49,7 +52,7 @@ class THistoryItem : public QListWidgetItem {
   static int StoredPictureCount();
 
  private:
-  TSharedText text_;
+  TStoredText text_;
   std::size_t stampSize_ = 0;
   std::unique_ptr<TPicture> picture_;
 };

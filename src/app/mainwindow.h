@@ -56,7 +56,7 @@ class TFormBases : public QWidget, public TMessageTarget {
   TCurrencyRow CurrencyTo;
 
   // The history hint: the text of the entry appended or selected last; the list's tooltip shows it.
-  const TSharedText& HistoryHint() const { return history_->Hint(); }
+  const TStoredText& HistoryHint() const { return history_->Hint(); }
   // The window's handle in the clipboard viewer chain.
   HWND Handle() const { return handle_; }
   // Whether the next clipboard-change notification is to be ignored (set by the recall).

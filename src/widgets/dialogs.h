@@ -41,6 +41,9 @@ void ShowErrorBox(QWidget* parent, const QString& message);
 // not show.
 inline constexpr int kToolTipLines = 40;
 inline constexpr int kToolTipColumns = 200;
+// The most bytes of a text that a tooltip of it can show (rows of code points of at most 4 bytes and
+// their line breaks), and a few more: a tooltip of a longer text needs no more of it than this.
+inline constexpr std::size_t kToolTipBytes = kToolTipLines * (4 * kToolTipColumns + 2) + 8;
 QString PlainToolTip(std::string_view text, int columns = kToolTipColumns);
 // The characters of the tooltip font that fit across the screen that widget is on (at most
 // kToolTipColumns).

@@ -11,11 +11,14 @@
 #include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <compare>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "clipboard/clipboard.h"
+#include "core/loglines.h"
 #include "core/utf8.h"
 #include "widgets/textindex.h"
 #include "widgets/textpainter.h"
@@ -29,41 +32,47 @@ namespace {
 // until the log is shown. The history is hidden by default, and the index of a 100 MiB capture takes
 // longer than the capture may keep the window from responding.
 constexpr std::size_t kLazyBytes = std::size_t{4} << 20;
+// Waiting texts are held as they were given until they are indexed: past this many bytes they are
+// indexed at once, hidden or not, so that what waits never costs more than this.
+constexpr std::size_t kMostWaitingBytes = std::size_t{64} << 20;
+// How far back from a segment's nominal start its grapheme cluster's start is looked for: more than
+// the longest walk of ClusterStartBefore (64 code points of marks, then 64 regional indicators).
+constexpr std::size_t kClusterWindow = 1024;
+
+// The line break that ends every added text in the store.
+const TSharedText kBreak(nullptr, "\n");
 
 }  // namespace
 
-// The log is the sequence of the texts added, each followed by a line break that is not stored. Each
-// text is held as it was given (shared with the history list when the caller shares it) with an index
-// of its lines.
+// The log is the sequence of the texts added, each followed by a line break. The texts and their
+// breaks are kept in one compressed store (shared with the history list's entries) and indexed as
+// they come, so that the lines in view are found and read back a few kilobytes at a time.
 struct TMemo::Impl {
-  struct Piece {
+  std::shared_ptr<TTextStore> store = std::make_shared<TTextStore>();
+  std::unique_ptr<TLogLines> index = std::make_unique<TLogLines>(store.get());
+  // Texts added but not yet indexed, held as they were given until then.
+  struct Waiting {
+    std::uint64_t start;
     TSharedText text;
-    TTextIndex index;  // refers to text's bytes, which never move
-    qint64 firstLine = 0;
   };
-  std::vector<Piece> pieces;
-  std::size_t indexedPieces = 0;  // the pieces before this one are indexed
-  std::size_t waitingBytes = 0;   // bytes of the pieces not yet indexed
+  std::vector<Waiting> waiting;
+  std::size_t waitingBytes = 0;
   qint64 lines = 0;
   // Measured when first needed: a log that is given its font right after it is created never loads
   // the application's default font.
   TTextPainter painter;
-  // The whole log as one string, made only when asked for.
-  mutable std::string joined;
-  mutable bool joinedValid = true;
 
-  // Indexes the pieces added since the last call; true when there were any.
+  // Indexes the texts added since the last call; true when there were any.
   bool IndexWaiting() {
-    if (indexedPieces == pieces.size()) {
+    if (waiting.empty()) {
       return false;
     }
-    for (; indexedPieces < pieces.size(); ++indexedPieces) {
-      Piece& piece = pieces[indexedPieces];
-      piece.index.Build(piece.text.View());
-      piece.firstLine = lines;
-      lines += piece.index.Lines();
+    for (const Waiting& w : waiting) {
+      index->Add(w.start, w.text.View());
     }
+    waiting.clear();
     waitingBytes = 0;
+    lines = index->Lines();
     return true;
   }
 
@@ -81,13 +90,11 @@ struct TMemo::Impl {
     int row = 0;
     auto operator<=>(const Row&) const = default;
   };
+  // A line: where it starts and ends in the store.
   struct Line {
-    const Piece* piece = nullptr;
-    std::size_t start = 0;
-    std::size_t end = 0;
-    std::string_view Bytes() const {
-      return piece == nullptr ? std::string_view() : piece->text.View().substr(start, end - start);
-    }
+    std::uint64_t start;
+    std::uint64_t end;
+    std::size_t Size() const { return static_cast<std::size_t>(end - start); }
   };
   // A segment of a line, laid out, and where it starts in the line.
   struct Segment {
@@ -96,6 +103,74 @@ struct TMemo::Impl {
     std::size_t end = 0;
   };
 
+  // The lines looked at last: a paint asks for the same few lines many times.
+  static constexpr std::size_t kLineSlots = 256;
+  mutable std::array<std::pair<qint64, Line>, kLineSlots> lineSlots{};
+  void ForgetLines() { lineSlots.fill({-1, Line{}}); }
+
+  Line LineAt(qint64 line) const {
+    if (line < 0 || line >= lines) {
+      return {};
+    }
+    auto& slot = lineSlots[static_cast<std::size_t>(line) % kLineSlots];
+    if (slot.first != line) {
+      const TLogLines::TLine found = index->Line(line);
+      slot = {line, Line{found.start, found.end}};
+    }
+    return slot.second;
+  }
+  std::size_t Length(qint64 line) const { return LineAt(line).Size(); }
+  static std::size_t SegmentsOf(const Line& l) {
+    return std::max<std::size_t>(1, (l.Size() + kSegmentBytes - 1) / kSegmentBytes);
+  }
+  // Where segment k of line l starts: as SegmentStart finds it in the line's bytes, from the bytes
+  // around the nominal start alone.
+  std::size_t SegmentStartOf(const Line& l, std::size_t k) const {
+    if (k == 0) {
+      return 0;
+    }
+    if (k >= SegmentsOf(l)) {
+      return l.Size();
+    }
+    const std::size_t pos = k * kSegmentBytes;
+    const std::size_t from = pos - std::min(pos, kClusterWindow);
+    const std::size_t to = std::min(l.Size(), pos + 8);
+    const TSharedText bytes = store->Bytes(l.start + from, to - from);
+    return from + ClusterStartBefore(bytes.View(), pos - from);
+  }
+  std::size_t SegmentOfByte(const Line& l, std::size_t byte) const {
+    std::size_t k = std::min(byte / kSegmentBytes, SegmentsOf(l) - 1);
+    while (k > 0 && byte < SegmentStartOf(l, k)) {
+      --k;
+    }
+    return k;
+  }
+  std::size_t Segments(qint64 line) const { return SegmentsOf(LineAt(line)); }
+  Segment SegmentAt(qint64 line, std::size_t k) const {
+    const Line l = LineAt(line);
+    const std::size_t from = SegmentStartOf(l, k);
+    const std::size_t to = SegmentStartOf(l, k + 1);
+    const TLaidOutSegment* laid = layouts.Find(l.start + from, to - from);
+    if (laid == nullptr) {
+      const TSharedText bytes = store->Bytes(l.start + from, to - from);
+      laid = &layouts.Add(l.start + from, bytes.View());
+    }
+    return {laid, from, to};
+  }
+  int RowsOf(qint64 line, std::size_t k) const { return std::max(1, SegmentAt(line, k).laid->Rows()); }
+  // Where p lies in its segment's laid-out text.
+  std::pair<Segment, int> Place(Pos p) const {
+    const std::size_t k = SegmentOfByte(LineAt(p.line), p.byte);
+    const Segment s = SegmentAt(p.line, k);
+    return {s, s.laid->drawn.Position(p.byte - s.start)};
+  }
+  // The row that shows place p.
+  Row RowOf(Pos p) const {
+    const std::size_t k = SegmentOfByte(LineAt(p.line), p.byte);
+    const Segment s = SegmentAt(p.line, k);
+    const int row = s.laid->RowOf(s.laid->drawn.Position(p.byte - s.start));
+    return {p.line, k, row >= 0 ? row : std::max(0, s.laid->Rows() - 1)};
+  }
   Row top;                // the first row in view
   bool followEnd = true;  // the view shows the log's end and keeps showing it as lines come
   Pos anchor;             // the selection runs from anchor to cursor
@@ -105,40 +180,6 @@ struct TMemo::Impl {
   int viewRows = 1;  // whole rows in view
   mutable TLayoutCache layouts;
 
-  Line LineAt(qint64 line) const {
-    const Piece* piece = PieceOf(line);
-    if (piece == nullptr) {
-      return {};
-    }
-    const qint64 pieceLine = line - piece->firstLine;
-    const std::size_t start = piece->index.LineStart(pieceLine);
-    return {piece, start, piece->index.LineExtent(pieceLine, start).first};
-  }
-  std::size_t Length(qint64 line) const {
-    const Line l = LineAt(line);
-    return l.end - l.start;
-  }
-  std::size_t Segments(qint64 line) const { return SegmentCount(LineAt(line).Bytes()); }
-  Segment SegmentAt(qint64 line, std::size_t k) const {
-    const std::string_view bytes = LineAt(line).Bytes();
-    const std::size_t from = SegmentStart(bytes, k);
-    const std::size_t to = SegmentStart(bytes, k + 1);
-    return {&layouts.Get(bytes.substr(from, to - from)), from, to};
-  }
-  int RowsOf(qint64 line, std::size_t k) const { return std::max(1, SegmentAt(line, k).laid->Rows()); }
-  // Where p lies in its segment's laid-out text.
-  std::pair<Segment, int> Place(Pos p) const {
-    const std::size_t k = SegmentOf(LineAt(p.line).Bytes(), p.byte);
-    const Segment s = SegmentAt(p.line, k);
-    return {s, s.laid->drawn.Position(p.byte - s.start)};
-  }
-  // The row that shows place p.
-  Row RowOf(Pos p) const {
-    const std::size_t k = SegmentOf(LineAt(p.line).Bytes(), p.byte);
-    const Segment s = SegmentAt(p.line, k);
-    const int row = s.laid->RowOf(s.laid->drawn.Position(p.byte - s.start));
-    return {p.line, k, row >= 0 ? row : std::max(0, s.laid->Rows() - 1)};
-  }
   bool Next(Row& r) const {
     if (r.row + 1 < RowsOf(r.line, r.segment)) {
       ++r.row;
@@ -220,7 +261,7 @@ struct TMemo::Impl {
       return {p.line, s.start + byteAt[static_cast<std::size_t>(laid.PreviousCursor(position, mode))]};
     }
     if (s.start > 0) {
-      const Segment before = SegmentAt(p.line, SegmentOf(LineAt(p.line).Bytes(), s.start - 1));
+      const Segment before = SegmentAt(p.line, SegmentOfByte(LineAt(p.line), s.start - 1));
       const int end = static_cast<int>(before.laid->drawn.text.size());
       return {
           p.line,
@@ -230,67 +271,31 @@ struct TMemo::Impl {
     return p.line > 0 ? Pos{p.line - 1, Length(p.line - 1)} : p;
   }
   Pos End() const { return lines == 0 ? Pos{} : Pos{lines - 1, Length(lines - 1)}; }
-  // Where place p's bytes start: the piece's position in `pieces` and the byte in its text.
-  std::pair<std::size_t, std::size_t> ByteOf(Pos p) const {
-    const Line l = LineAt(p.line);
-    if (l.piece == nullptr) {
-      return {indexedPieces, 0};
-    }
-    return {static_cast<std::size_t>(l.piece - pieces.data()), l.start + std::min(p.byte, l.end - l.start)};
-  }
-
   // Where place p lies in the whole log (each added text followed by a line break), in bytes.
-  std::size_t GlobalByte(Pos p) const {
-    const auto [pieceIndex, byte] = ByteOf(p);
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < pieceIndex && i < pieces.size(); ++i) {
-      offset += pieces[i].text.size() + 1;
-    }
-    return pieceIndex < indexedPieces ? offset + byte : offset;
+  std::uint64_t GlobalByte(Pos p) const {
+    const Line l = LineAt(p.line);
+    return l.start + std::min(p.byte, l.Size());
   }
   // The place of byte `global` of the whole log (the break after an added text: the end of its last
   // line); a byte inside a code point goes back to its start.
-  Pos PosOfByte(std::size_t global) const {
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < indexedPieces; ++i) {
-      const Piece& piece = pieces[i];
-      if (global <= offset + piece.text.size()) {
-        std::size_t byte = global - offset;
-        const std::string_view bytes = piece.text.View();
-        while (byte > 0 && byte < bytes.size() && IsUtf8Continuation(bytes[byte])) {
-          --byte;
-        }
-        // The last line that starts at or before the byte.
-        qint64 low = 0;
-        qint64 high = piece.index.Lines() - 1;
-        while (low < high) {
-          const qint64 middle = low + (high - low + 1) / 2;
-          if (piece.index.LineStart(middle) <= byte) {
-            low = middle;
-          } else {
-            high = middle - 1;
-          }
-        }
-        const std::size_t start = piece.index.LineStart(low);
-        const std::size_t end = piece.index.LineExtent(low, start).first;
-        return {piece.firstLine + low, std::min(byte, end) - start};
+  Pos PosOfByte(std::uint64_t global) const {
+    if (lines == 0 || global >= store->Size()) {
+      return End();
+    }
+    const qint64 line = index->LineOf(global);
+    const Line l = LineAt(line);
+    std::uint64_t byte = std::min(global, l.end);
+    if (byte > l.start && byte < l.end) {
+      const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(3, byte - l.start));
+      const TSharedText bytes = store->Bytes(byte - back, back + 1);
+      for (std::size_t i = back; i > 0 && IsUtf8Continuation(bytes.View()[i]); --i) {
+        --byte;
       }
-      offset += piece.text.size() + 1;
     }
-    return End();
+    return {line, static_cast<std::size_t>(byte - l.start)};
   }
 
-  // The piece that holds log line `line`, or nullptr past the log's end.
-  const Piece* PieceOf(qint64 line) const {
-    auto piece = std::upper_bound(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(indexedPieces),
-                                  line, [](qint64 value, const Piece& p) { return value < p.firstLine; });
-    if (piece == pieces.begin() || line >= lines) {
-      return nullptr;
-    }
-    return &*(piece - 1);
-  }
-
-  explicit Impl(TMemo* owner) : painter(owner), self(owner) {}
+  explicit Impl(TMemo* owner) : painter(owner), self(owner) { ForgetLines(); }
   TMemo* self;
   bool settingBar = false;
 
@@ -364,31 +369,34 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique
 
 TMemo::~TMemo() = default;
 
-void TMemo::Add(std::string_view text) {
-  Add(TSharedText(std::string(text)));
+TStoredText TMemo::Add(std::string_view text) {
+  return Add(TSharedText(std::string(text)));
 }
 
-void TMemo::Add(TSharedText text) {
-  d_->waitingBytes += text.size();
-  d_->pieces.emplace_back().text = std::move(text);
-  d_->joinedValid = false;
-  if (isVisible() || d_->waitingBytes < kLazyBytes) {
+TStoredText TMemo::Add(TSharedText text) {
+  const std::uint64_t start = d_->store->Append(text);
+  d_->store->Append(kBreak);
+  const std::size_t size = text.size();
+  d_->waitingBytes += size;
+  d_->waiting.push_back({start, std::move(text)});
+  if (isVisible() || d_->waitingBytes < kLazyBytes || d_->waitingBytes >= kMostWaitingBytes) {
     d_->IndexWaiting();
     UpdateScrollRanges();
     viewport()->update();
   }
+  return TStoredText(d_->store, start, size);
 }
 
 void TMemo::Clear() {
-  d_->pieces.clear();
-  d_->pieces.shrink_to_fit();
-  d_->indexedPieces = 0;
+  // The list's entries may still hold the old store: it goes with the last of them.
+  d_->store = std::make_shared<TTextStore>();
+  d_->index = std::make_unique<TLogLines>(d_->store.get());
+  d_->waiting.clear();
+  d_->waiting.shrink_to_fit();
   d_->waitingBytes = 0;
   d_->lines = 0;
+  d_->ForgetLines();
   d_->layouts.Clear();
-  d_->joined.clear();
-  d_->joined.shrink_to_fit();
-  d_->joinedValid = true;
   d_->top = {};
   d_->anchor = d_->cursor = {};
   d_->followEnd = true;
@@ -396,21 +404,14 @@ void TMemo::Clear() {
   viewport()->update();
 }
 
-const std::string& TMemo::Text() const {
-  if (!d_->joinedValid) {
-    std::size_t size = 0;
-    for (const Impl::Piece& piece : d_->pieces) {
-      size += piece.text.size() + 1;
-    }
-    d_->joined.clear();
-    d_->joined.reserve(size);
-    for (const Impl::Piece& piece : d_->pieces) {
-      d_->joined.append(piece.text.View());
-      d_->joined.push_back('\n');
-    }
-    d_->joinedValid = true;
-  }
-  return d_->joined;
+const TTextStore& TMemo::Store() const {
+  return *d_->store;
+}
+
+std::string TMemo::Text() const {
+  std::string text;
+  d_->store->CopyTo(0, d_->store->Size(), text);
+  return text;
 }
 
 std::size_t TMemo::LineCount() const {
@@ -421,29 +422,9 @@ std::size_t TMemo::LineCount() const {
 std::string TMemo::SelectedText() const {
   d_->IndexWaiting();
   const auto [from, to] = std::minmax(d_->anchor, d_->cursor);
-  const auto [firstPiece, firstByte] = d_->ByteOf(from);
-  const auto [lastPiece, lastByte] = d_->ByteOf(to);
+  const std::uint64_t first = d_->GlobalByte(from);
   std::string out;
-  if (firstPiece >= d_->indexedPieces) {
-    return out;
-  }
-  if (firstPiece == lastPiece) {
-    return std::string(d_->pieces[firstPiece].text.View().substr(firstByte, lastByte - firstByte));
-  }
-  std::size_t size = d_->pieces[firstPiece].text.size() - firstByte + 1 + lastByte;
-  for (std::size_t p = firstPiece + 1; p < lastPiece; ++p) {
-    size += d_->pieces[p].text.size() + 1;
-  }
-  out.reserve(size);
-  out.append(d_->pieces[firstPiece].text.View().substr(firstByte));
-  out.push_back('\n');
-  for (std::size_t p = firstPiece + 1; p < lastPiece && p < d_->indexedPieces; ++p) {
-    out.append(d_->pieces[p].text.View());
-    out.push_back('\n');
-  }
-  if (lastPiece < d_->indexedPieces) {
-    out.append(d_->pieces[lastPiece].text.View().substr(0, lastByte));
-  }
+  d_->store->CopyTo(first, d_->GlobalByte(to) - first, out);
   return out;
 }
 
@@ -456,8 +437,8 @@ void TMemo::SelectAll() {
 
 TMemo::TByteSelection TMemo::SelectionBytes() const {
   d_->IndexWaiting();
-  const std::size_t anchor = d_->GlobalByte(d_->anchor);
-  const std::size_t cursor = d_->GlobalByte(d_->cursor);
+  const auto anchor = static_cast<std::size_t>(d_->GlobalByte(d_->anchor));
+  const auto cursor = static_cast<std::size_t>(d_->GlobalByte(d_->cursor));
   return {std::min(anchor, cursor), std::max(anchor, cursor), cursor};
 }
 
@@ -469,19 +450,16 @@ void TMemo::SelectBytes(std::size_t anchor, std::size_t cursor) {
 }
 
 void TMemo::CopyToClipboard() const {
+  d_->IndexWaiting();
   if (d_->anchor == d_->cursor) {
     return;
   }
-  // A selection within one added text goes to the clipboard straight from its bytes: a copy of a
-  // huge capture makes no copy of its own on the way.
+  // A selection within one block (or one text still held as given) goes to the clipboard straight
+  // from its bytes; a larger one is put together once, and the clipboard makes its own copy of it.
   const auto [from, to] = std::minmax(d_->anchor, d_->cursor);
-  const auto [firstPiece, firstByte] = d_->ByteOf(from);
-  const auto [lastPiece, lastByte] = d_->ByteOf(to);
-  if (firstPiece == lastPiece && firstPiece < d_->indexedPieces) {
-    Clipboard().SetAsText(d_->pieces[firstPiece].text.View().substr(firstByte, lastByte - firstByte));
-    return;
-  }
-  Clipboard().SetAsText(SelectedText());
+  const std::uint64_t first = d_->GlobalByte(from);
+  const std::uint64_t last = d_->GlobalByte(to);
+  Clipboard().SetAsText(d_->store->Bytes(first, static_cast<std::size_t>(last - first)).View());
 }
 
 void TMemo::showEvent(QShowEvent* event) {

@@ -2,8 +2,9 @@
 //
 // It shares the label's approach (UTF-8 kept as it came, a sparse line index built as text arrives, only
 // the lines in view painted), so a log of many captures of many megabytes stays instant to append to
-// and to scroll, and costs little more than its bytes: each added text is kept as given, shared with
-// the history list. Large texts added while the log is hidden are indexed when it is shown.
+// and to scroll. The log is never shortened, so it keeps its text compressed (core/textstore.h, shared
+// with the history list): a scroll decompresses only the blocks it shows. Large texts added while the
+// log is hidden are indexed when it is shown.
 //
 // Long lines wrap at the view's width by what the font draws (Qt's text layout, line by line, and for
 // a long line segment by segment, so only what is in view is ever laid out). The vertical scroll bar
@@ -20,7 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "clipboard/sharedtext.h"
+#include "core/sharedtext.h"
+#include "core/textstore.h"
 
 namespace sarvento {
 
@@ -31,13 +33,17 @@ class TMemo : public QAbstractScrollArea {
   explicit TMemo(QWidget* parent = nullptr);
   ~TMemo() override;
 
-  // Adds text at the end as a line of its own (a text with line breaks spans several lines).
-  void Add(std::string_view text);
-  // The same without a copy: the log shares the bytes with the other holders of the text.
-  void Add(TSharedText text);
+  // Adds text at the end as a line of its own (a text with line breaks spans several lines). Gives the
+  // text as the log keeps it, for the history list to share.
+  TStoredText Add(std::string_view text);
+  // The same without a copy: the log shares the bytes with the other holders of the text until it has
+  // compressed them.
+  TStoredText Add(TSharedText text);
   void Clear();
+  // Where the log's text is kept (for its figures: how much of it is compressed, and into how much).
+  const TTextStore& Store() const;
   // The whole log as UTF-8, each added text ended by "\n". Made on demand: a copy of the whole log.
-  const std::string& Text() const;
+  std::string Text() const;
   // Number of lines (each Add adds at least one).
   std::size_t LineCount() const;
   // The selected text as it was added: the selected bytes, with a line break between added texts.

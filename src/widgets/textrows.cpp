@@ -351,11 +351,22 @@ void TLayoutCache::SetStyle(const TLayoutStyle& style) {
 }
 
 const TLaidOutSegment& TLayoutCache::Get(std::string_view segment) {
-  const Key key{segment.data(), segment.size()};
-  if (const auto found = find_.find(key); found != find_.end()) {
-    entries_.splice(entries_.begin(), entries_, found->second);
-    return *found->second->segment;
+  const auto where = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(segment.data()));
+  const TLaidOutSegment* found = Find(where, segment.size());
+  return found != nullptr ? *found : Add(where, segment);
+}
+
+const TLaidOutSegment* TLayoutCache::Find(std::uint64_t where, std::size_t size) {
+  const auto found = find_.find(Key{where, size});
+  if (found == find_.end()) {
+    return nullptr;
   }
+  entries_.splice(entries_.begin(), entries_, found->second);
+  return found->second->segment.get();
+}
+
+const TLaidOutSegment& TLayoutCache::Add(std::uint64_t where, std::string_view segment) {
+  const Key key{where, segment.size()};
   if (!asciiKnown_ && PrintableAsciiText(segment.substr(0, 64))) {
     // Asked again until the font's check on the worker is over.
     bool pending = false;

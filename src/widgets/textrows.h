@@ -125,17 +125,21 @@ class TLayoutCache {
   void SetStyle(const TLayoutStyle& style);
   const TLayoutStyle& Style() const { return style_; }
   const TLaidOutSegment& Get(std::string_view segment);
+  // The same for a view whose bytes are not always at one address (a log read from compressed blocks):
+  // a segment is known by `where`, its place in the text, which never holds other bytes.
+  const TLaidOutSegment* Find(std::uint64_t where, std::size_t size);
+  const TLaidOutSegment& Add(std::uint64_t where, std::string_view segment);
   void Clear();
 
  private:
   struct Key {
-    const char* data;
+    std::uint64_t where;
     std::size_t size;
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const {
-      return std::hash<const void*>()(k.data) ^ (std::hash<std::size_t>()(k.size) << 1);
+      return std::hash<std::uint64_t>()(k.where) ^ (std::hash<std::size_t>()(k.size) << 1);
     }
   };
   struct Entry {

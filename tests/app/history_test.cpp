@@ -76,6 +76,28 @@ TEST(HistoryItemTest, OwnsItsTextAndReleasesItsPicture) {
   EXPECT_EQ(THistoryItem::StoredPictureCount(), before);
 }
 
+// Entries share the log's compressed store: after their blocks are compressed each still gives back
+// its whole text, the text without its stamp, and the caption made when it was added.
+TEST(HistoryItemTest, EntriesKeptCompressedGiveBackTheirBytes) {
+  auto store = std::make_shared<TTextStore>(64, 2);
+  const std::string texts[] = {"[stamp] short", "[stamp] " + std::string(300, 'x') + "\nsecond line",
+                               "[stamp] \xC3\xA9t\xC3\xA9 " + std::string(1000, 'y'), "[stamp] "};
+  std::vector<std::unique_ptr<THistoryItem>> items;
+  for (const std::string& text : texts) {
+    const std::uint64_t at = store->Append(TSharedText(text));
+    store->Append(TSharedText(std::string("\n")));
+    items.push_back(std::make_unique<THistoryItem>(TStoredText(store, at, text.size()), 8));
+  }
+  store->WaitIdle();
+  ASSERT_GT(store->Stats().compressed, 0u);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i]->Text(), texts[i]);
+    EXPECT_EQ(items[i]->Unstamped(), texts[i].substr(8));
+    EXPECT_EQ(items[i]->text(), QString::fromStdString(ListItemCaption(texts[i])));
+  }
+}
+
 TEST(HistoryListTest, ClicksOnlyForTheUsersSelections) {
   THistoryList list;
   list.resize(200, 200);

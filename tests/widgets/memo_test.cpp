@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
@@ -238,6 +239,68 @@ TEST_F(MemoView, KeysScrollAndTheEndStaysInViewAsLinesCome) {
   memo.Add("last");
   EXPECT_EQ(bar.value(), bar.maximum());
   EXPECT_EQ(bar.maximum(), 1003 - rows);
+}
+
+// The log keeps its text in compressed blocks of 256 KiB and decompresses a few at a time: a log of
+// 12 MiB, far more than those few, shows the right line wherever it is scrolled to, and selections
+// that cross blocks copy the very bytes.
+class LargeLog : public MemoView {
+ protected:
+  void SetUp() override {
+    MemoView::SetUp();
+    for (int text = 0; text < 12; ++text) {
+      std::string added;
+      for (int line = 0; line < 40000; ++line) {
+        const std::size_t n = static_cast<std::size_t>(text) * 40000 + static_cast<std::size_t>(line);
+        added += "text " + std::to_string(text) + " line " + std::to_string(line) + " " +
+                 std::string(n % 23, static_cast<char>('a' + n % 26)) + (line + 1 < 40000 ? "\n" : "");
+      }
+      memo.Add(added);
+      all += added + "\n";
+    }
+    memo.Store().WaitIdle();
+    ASSERT_EQ(memo.Store().Stats().rawBlocks, 1u) << "every block but the newest is compressed";
+  }
+  std::string all;
+};
+
+TEST_F(LargeLog, ScrollsAnywhereAndShowsTheLineThere) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < all.size();) {
+    const std::size_t end = all.find('\n', start);
+    lines.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(memo.LineCount(), lines.size());
+  QScrollBar& bar = *memo.verticalScrollBar();
+  QImage target(memo.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  for (int step = 0; step <= 40; ++step) {
+    const int line = static_cast<int>((static_cast<long long>(bar.maximum()) * ((step * 7919) % 41)) / 40);
+    SCOPED_TRACE(line);
+    bar.setValue(line);
+    memo.viewport()->render(&target);
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(0, ""));
+    QTest::keyClick(&memo, Qt::Key_End, kShift);
+    ASSERT_EQ(Copied(), lines[static_cast<std::size_t>(line)]);
+  }
+}
+
+TEST_F(LargeLog, SelectionsAcrossBlocksCopyTheirBytes) {
+  constexpr std::size_t kBlock = std::size_t{256} << 10;
+  for (const std::size_t boundary : {kBlock, 5 * kBlock, 47 * kBlock}) {
+    SCOPED_TRACE(boundary);
+    ASSERT_LT(boundary + 5000, all.size());
+    // Offsets as the accessibility interface gives them, and as the keys then extend them.
+    memo.SelectBytes(boundary - 3000, boundary + 5000);
+    const TMemo::TByteSelection selection = memo.SelectionBytes();
+    const std::string expected = all.substr(selection.start, selection.end - selection.start);
+    EXPECT_EQ(memo.SelectedText(), expected);
+    EXPECT_EQ(Copied(), expected);
+    EXPECT_LE(selection.start, boundary - 3000);
+    EXPECT_GE(selection.end + 4, boundary + 5000);
+  }
+  QTest::keyClick(&memo, Qt::Key_A, kControl);
+  EXPECT_EQ(Copied(), all.substr(0, all.size() - 1));
 }
 
 }  // namespace

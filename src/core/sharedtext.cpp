@@ -1,4 +1,4 @@
-#include "clipboard/sharedtext.h"
+#include "core/sharedtext.h"
 
 #include <algorithm>
 #include <utility>
