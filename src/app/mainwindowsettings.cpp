@@ -28,15 +28,6 @@ namespace {
 // as a typing slip and the default applies.
 constexpr std::int32_t kMaxFontSize = 1638;
 
-bool SameAsciiText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) {
-             return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
-}
-
 }  // namespace
 
 TOptionValue TFormBases::Current(const TOption& option) const {
@@ -44,7 +35,7 @@ TOptionValue TFormBases::Current(const TOption& option) const {
     return (ui_.*option.entry)->isChecked();
   }
   const auto row = [this](TOptionId id, TOptionId first) -> const TCurrencyRow& {
-    return id == first ? CurrencyFrom : CurrencyTo;
+    return id == first ? currency_.From : currency_.To;
   };
   switch (option.id) {
     case TOptionId::kFontName:
@@ -85,13 +76,6 @@ TOptionValue TFormBases::Current(const TOption& option) const {
   throw std::logic_error("option without a value");
 }
 
-void TFormBases::StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to) {
-  CurrencyFrom = std::move(from);
-  CurrencyTo = std::move(to);
-  // A confirmed rate is stored in full, defaults included, so the file says what the rate is.
-  store_.WriteWhole(kCurrencySection);
-}
-
 void TFormBases::OpenStartupSettings() {
   if (store_.StartupOpen()) {
     return;
@@ -110,12 +94,12 @@ void TFormBases::FormCreate() {
   } catch (...) {
     failed = std::current_exception();
   }
-  if (handle_ == 0) {
+  if (link_ == nullptr) {
     connect(&Clipboard(), &TClipboard::Changed, this, [this] {
       SARVENTO_TRACE_EVENT("clipboard-changed");
       ContentInHand();
     });
-    handle_ = RegisterWindow(this);
+    link_ = std::make_unique<TViewerLink>([this] { ClipboardNotified(); });
   }
   try {
     if (failed) {
@@ -140,7 +124,7 @@ void TFormBases::RunStartup() {
   const std::string probe = "!!!";
   FirstRun = store_.Text(fontName, probe) == probe;
   LoadOptions(false);
-  CheckForUpdateWhenClipboardChanges();
+  link_->Follow(ui_.UpdateWhenClipboardChanges1->isChecked());
   store_.EndStartup();
   startupValues_.clear();
 }
@@ -205,7 +189,7 @@ void TFormBases::ApplyStartupStep(TStartupStep step) {
       BaseTo = Loaded<std::int32_t>(TOptionId::kTo);
       break;
     case TStartupStep::kStretch:
-      CheckStretchToFit();
+      views_.CheckStretchToFit();
       break;
     case TStartupStep::kCapture:
       // A clipboard picture that does not load is reported, and the start-up goes on: the settings
@@ -221,10 +205,7 @@ void TFormBases::ApplyStartupStep(TStartupStep step) {
       ApplyWindowFlags();
       break;
     case TStartupStep::kHistoryView:
-      ui_.ViewasList1->setChecked(!ui_.ViewasText2->isChecked());
-      if (ui_.ScrollingClipboardHistory1->isChecked()) {
-        CheckHistoryView();
-      }
+      views_.ApplyLoadedHistoryView();
       break;
     case TStartupStep::kToolTip:
       UpdateHistoryToolTip();
@@ -237,24 +218,17 @@ void TFormBases::ApplyStartupStep(TStartupStep step) {
       }
       break;
     case TStartupStep::kCurrencyRows:
-      for (const auto& [row, first] : {std::pair<TCurrencyRow*, int>{&CurrencyFrom, 0}, {&CurrencyTo, 4}}) {
-        // Each row's four keys follow each other in the names: amount, currency, symbol, location.
-        const int base = static_cast<int>(TOptionId::kAmount1) + first;
-        const auto text = [this, base](int n) {
-          return Loaded<std::string>(static_cast<TOptionId>(base + n));
-        };
-        row->amount = text(0);
-        row->code = text(1);
-        row->symbol = text(2);
-        row->symbolAfter = SameAsciiText(text(3), kSymbolAfter);
-      }
+      // The rows' keys follow each other in the names: amount, currency, symbol, location, twice.
+      currency_.LoadRows([this](int n) {
+        return Loaded<std::string>(static_cast<TOptionId>(static_cast<int>(TOptionId::kAmount1) + n));
+      });
       break;
     case TStartupStep::kCurrency:
       // A file may say both conversions are on (written by hand): base conversion, the older, keeps it.
       if (ui_.BaseConversion1->isChecked()) {
         ui_.CurrencyConversion2->setChecked(false);
       }
-      CheckCurrencyConversion();
+      currency_.Apply(*ui_.CurrencyConversion2);
       break;
   }
 }
