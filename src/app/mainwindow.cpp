@@ -5,10 +5,8 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QFontInfo>
 #include <QMenu>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QShowEvent>
 #include <cstdio>
 #include <exception>
@@ -34,7 +32,6 @@
 namespace sarvento {
 
 TFormBases* FormBases = nullptr;
-std::int32_t MaxListItems = 0;
 std::unique_ptr<TIniFile> IniFile;
 bool FirstRun = false;
 
@@ -99,24 +96,26 @@ void TFormBases::CreateControls() {
   refresh_ = new TDisplayRefresh(ui_.Label1, this);
   history_ = std::make_unique<TClipboardHistory>(*ui_.Memo1, *ui_.ListBox1);
   connect(ui_.ListBox1, &THistoryList::Click, this, &TFormBases::ListBox1Click);
-  FontDialog1 = QFont(QStringLiteral("MS Sans Serif"), 8);
 }
 
 void TFormBases::CreateMenu() {
   const TPopupMenu menu = BuildPopupMenu(*this);
   popupMenu_ = menu.menu;
-  maxItemsGroup_ = menu.sizes;
+  sizes_ = std::make_unique<THistorySize>(*ui_.MaxItemsKeptinHistory51, *menu.sizes);
   connect(popupMenu_, &QMenu::aboutToShow, this, &TFormBases::PopupMenu1Popup);
-  for (QAction* size : maxItemsGroup_->actions()) {
-    connect(size, &QAction::triggered, this, [this, size] { MaxItemsInListClick(size); });
+  for (QAction* size : menu.sizes->actions()) {
+    connect(size, &QAction::triggered, this, [this, size] {
+      sizes_->Choose(*size);
+      history_->Trim(MaxListItems);
+    });
   }
 
   // The history's submenu entry holds an option but is no command: a menu opens its submenu and never
   // chooses it, and a choice made all the same (QAction::trigger) leaves the mark as it was.
   QAction* history = ui_.ScrollingClipboardHistory1;
   connect(history, &QAction::triggered, this, [history](bool checked) { history->setChecked(!checked); });
-  Bind(ui_.AlwaysonTop1, &TFormBases::AlwaysonTop1Click);
-  Bind(ui_.NoTitleBar1, &TFormBases::NoTitleBar1Click);
+  Bind(ui_.AlwaysonTop1, &TFormBases::WindowFlagsClick);
+  Bind(ui_.NoTitleBar1, &TFormBases::WindowFlagsClick);
   Bind(ui_.ConvertEntireSelection1, &TFormBases::ConvertEntireSelection1Click);
   Bind(ui_.BaseConversion1, &TFormBases::BaseConversion1Click);
   Bind(ui_.BaseSelection1, &TFormBases::BaseSelection1Click);
@@ -128,13 +127,7 @@ void TFormBases::CreateMenu() {
   views_.Bind(this);
   Bind(ui_.AboutSarvento1, &TFormBases::AboutSarvento1Click);
   Bind(ui_.Close1, &TFormBases::Close1Click);
-
-  // The desktops' other key for the context menu, beside the Menu key (which comes as a context menu
-  // event), wherever the focus is in the window.
-  auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
-  menuKey->setObjectName(QStringLiteral("PopupMenuKey"));
-  menuKey->setContext(Qt::WindowShortcut);
-  connect(menuKey, &QShortcut::activated, this, [this] { popupMenu_->popup(KeyboardMenuPlace()); });
+  AddMenuKey(*this, *popupMenu_, [this] { return KeyboardMenuPlace(); });
 }
 
 void TFormBases::Bind(QAction* action, void (TFormBases::*handler)()) {
@@ -203,17 +196,7 @@ void TFormBases::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 QPoint TFormBases::KeyboardMenuPlace() const {
-  // Below the list's current entry while the list shows it, else at the window's top-left corner.
-  QPoint inside(0, 0);
-  if (ui_.ListBox1->isVisible()) {
-    if (const QListWidgetItem* current = ui_.ListBox1->currentItem()) {
-      const QRect row = ui_.ListBox1->visualItemRect(current);
-      if (ui_.ListBox1->viewport()->rect().contains(row.bottomLeft())) {
-        inside = ui_.ListBox1->viewport()->mapTo(this, row.bottomLeft());
-      }
-    }
-  }
-  return chrome_.KeyboardMenuPlace(inside);
+  return chrome_.KeyboardMenuPlace(KeyboardMenuInside(*ui_.ListBox1, *this));
 }
 
 void TFormBases::FormShow() {
@@ -239,26 +222,13 @@ void TFormBases::RefreshLabel() {
                      BaseTo, ui_.CurrencyConversion2->isChecked() ? currency_.Converter() : nullptr});
 }
 
-void TFormBases::AlwaysonTop1Click() {
-  ApplyWindowFlags();
-  RefreshLabel();
-}
-
-void TFormBases::NoTitleBar1Click() {
+void TFormBases::WindowFlagsClick() {
   ApplyWindowFlags();
   RefreshLabel();
 }
 
 void TFormBases::ChangeFont1Click() {
-  // A family the system lacks ("Courier New" on most Linux desktops) is drawn in a substitute; the
-  // dialog cannot offer the missing one and would open on its own first family, so that OK alone would
-  // change the display's font. Preset it to the family actually drawn.
-  QFont preset = FontDialog1;
-  preset.setFamily(QFontInfo(FontDialog1).family());
-  if (const std::optional<QFont> chosen = ExecuteFontDialog(this, preset)) {
-    FontDialog1 = *chosen;
-    ui_.Label1->setFont(*chosen);
-    ApplyHistoryFonts();
+  if (fonts_.Choose(this)) {
     setMinimumSize(TWindowChrome::MinimumSize(ui_.Label1->font()));
   }
   RefreshLabel();
@@ -353,51 +323,37 @@ TClipboardHistory::TCaptureOptions TFormBases::CaptureOptions() const {
 }
 
 void TFormBases::CheckAutoselectView() {
-  TLabel* label = ui_.Label1;
   TImage* image = ui_.Image1;
   TClipboardHistory::TCaptured captured;
-  const auto showLabel = [label, image] {
-    label->show();
-    image->hide();
-  };
-  const auto showImage = [label, image] {
-    label->hide();
-    image->show();
-  };
   try {
     history_->Capture(Clipboard(), CaptureOptions(), image->Picture(), captured);
   } catch (...) {
     if (captured.text) {
       refresh_->Captured(*captured.text, captured.stampSize);
-      showLabel();
+      views_.ShowLabel();
     }
     image->PictureChanged();  // what the failed load left behind
     throw;
   }
   if (captured.secret) {
     // The label shows the secret's mask.
-    showLabel();
+    views_.ShowLabel();
     RefreshLabel();
   }
   if (captured.text) {
     refresh_->Captured(*captured.text, captured.stampSize);
-    showLabel();
+    views_.ShowLabel();
   }
   if (captured.picture) {
     image->PictureChanged();
-    showImage();
+    views_.ShowImage();
   }
   if (captured.noteInsteadOfContent) {
     // The note of content past the read limit, shown by the refresh where nothing else is.
-    showLabel();
+    views_.ShowLabel();
     RefreshLabel();
   }
-  if (ui_.ViewasBitmapGraphic1->isChecked() || ui_.ViewasVectorGraphic1->isChecked()) {
-    showImage();
-  }
-  if (ui_.ViewasText1->isChecked()) {
-    showLabel();
-  }
+  views_.ShowChosenView();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -409,18 +365,6 @@ void TFormBases::UpdateHistoryToolTip() {
 
 void TFormBases::ShowFullListIteminToolTip1Click() {
   UpdateHistoryToolTip();
-}
-
-void TFormBases::SetMaxItemsCaption() {
-  ui_.MaxItemsKeptinHistory51->setText(QStringLiteral("Max Items Kept in History: ") +
-                                       QString::number(MaxListItems));
-}
-
-void TFormBases::MaxItemsInListClick(QAction* Sender) {
-  MaxListItems = Sender->data().toInt();
-  Sender->setChecked(true);  // a choice of the size marked already leaves it marked
-  SetMaxItemsCaption();
-  history_->Trim(MaxListItems);
 }
 
 void TFormBases::ClearHistory1Click() {

@@ -18,6 +18,8 @@
 #include "app/baseselection.h"
 #include "app/clipboardhistory.h"
 #include "app/currencyrate.h"
+#include "app/displayfonts.h"
+#include "app/historysize.h"
 #include "app/options.h"
 #include "app/optionstore.h"
 #include "app/viewcommands.h"
@@ -28,7 +30,6 @@
 #include "ui_mainwindow.h"
 
 class QAction;
-class QActionGroup;
 class QMenu;
 
 namespace sarvento {
@@ -44,7 +45,8 @@ class TFormBases : public QWidget {
   TFormBases(std::filesystem::path settingsDirectory, std::string executablePath, QWidget* parent = nullptr);
   ~TFormBases() override;
 
-  QFont FontDialog1;  // the font dialog's preset
+  // The font dialog's preset.
+  const QFont& FontDialog1() const { return fonts_.Dialog; }
 
   // The rate of currency conversion as stored.
   const TCurrencyRate& Currency() const { return currency_; }
@@ -81,8 +83,8 @@ class TFormBases : public QWidget {
   void RefreshLabel();
   // The menu's handlers. A check-mark entry's mark has been moved by the menu (QAction's own toggle,
   // one per choice) when its handler runs: the handler applies the new state.
-  void AlwaysonTop1Click();
-  void NoTitleBar1Click();
+  // On top or the title bar changed.
+  void WindowFlagsClick();
   void ChangeFont1Click();
   void Close1Click();
   void AboutSarvento1Click();
@@ -95,7 +97,6 @@ class TFormBases : public QWidget {
   void CurrencyConfiguration1Click();
   void CheckAutoselectView();
   void ShowFullListIteminToolTip1Click();
-  void MaxItemsInListClick(QAction* Sender);
   void ClearHistory1Click();
   void ListBox1Click();
 
@@ -117,12 +118,9 @@ class TFormBases : public QWidget {
   // Opens the settings file and parses it, once for the whole start-up.
   void OpenStartupSettings();
   void ApplyWindowFlags();
-  void ApplyHistoryFonts();
   void UpdateHistoryToolTip();
-  void SetMaxItemsCaption();
   TClipboardHistory::TCaptureOptions CaptureOptions() const;
   void Bind(QAction* action, void (TFormBases::*handler)());
-  int LabelPointSize() const;
   // Where the popup opens when the keyboard asks for it, on the screen.
   QPoint KeyboardMenuPlace() const;
   // The clipboard's content changed, as the viewer chain tells.
@@ -134,14 +132,14 @@ class TFormBases : public QWidget {
   T Loaded(TOptionId id) const {
     return std::get<T>(startupValues_.at(id));
   }
-  TOptionValue Current(const TOption& option) const;
 
   Ui::TFormBases ui_;
   QMenu* popupMenu_ = nullptr;
-  QActionGroup* maxItemsGroup_ = nullptr;  // the history size entries
+  std::unique_ptr<THistorySize> sizes_;
   std::unique_ptr<TClipboardHistory> history_;
   TWindowChrome chrome_{*this};
   TViewCommands views_{ui_};
+  TDisplayFonts fonts_{ui_};
   TCurrencyRate currency_;
   std::unique_ptr<TViewerLink> link_;
 
@@ -166,7 +164,6 @@ void DeleteOldestHistoryItem();
 
 // Unit variables.
 extern TFormBases* FormBases;
-extern std::int32_t MaxListItems;
 extern std::unique_ptr<TIniFile> IniFile;
 extern bool FirstRun;
 

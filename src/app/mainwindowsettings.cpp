@@ -1,12 +1,7 @@
 // The main window's settings: the start-up that reads the option table's options in their start-up
 // order, applying each step once its options are read, and the close that writes them all back.
 #include <QAction>
-#include <QActionGroup>
-#include <QFontInfo>
-#include <algorithm>
 #include <exception>
-#include <initializer_list>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -18,63 +13,8 @@
 #include "desktop/trace.h"
 #include "widgets/dialogs.h"
 #include "widgets/label.h"
-#include "widgets/memo.h"
 
 namespace sarvento {
-
-namespace {
-
-// Larger sizes than this only make the font engine allocate without end; such a stored size is taken
-// as a typing slip and the default applies.
-constexpr std::int32_t kMaxFontSize = 1638;
-
-}  // namespace
-
-TOptionValue TFormBases::Current(const TOption& option) const {
-  if (option.entry != nullptr) {
-    return (ui_.*option.entry)->isChecked();
-  }
-  const auto row = [this](TOptionId id, TOptionId first) -> const TCurrencyRow& {
-    return id == first ? currency_.From : currency_.To;
-  };
-  switch (option.id) {
-    case TOptionId::kFontName:
-      return ui_.Label1->font().family().toStdString();
-    case TOptionId::kFrom:
-      return BaseFrom;
-    case TOptionId::kTo:
-      return BaseTo;
-    case TOptionId::kFontSize:
-      return LabelPointSize();
-    case TOptionId::kTop:
-      return chrome_.SavedPlace().y();
-    case TOptionId::kLeft:
-      return chrome_.SavedPlace().x();
-    case TOptionId::kHeight:
-      return height();
-    case TOptionId::kWidth:
-      return width();
-    case TOptionId::kMaxListItems:
-      return MaxListItems;
-    case TOptionId::kMaxClipboardMiB:
-      return maxClipboardMiB_;
-    case TOptionId::kAmount1:
-    case TOptionId::kAmount2:
-      return row(option.id, TOptionId::kAmount1).amount;
-    case TOptionId::kCurrency1:
-    case TOptionId::kCurrency2:
-      return row(option.id, TOptionId::kCurrency1).code;
-    case TOptionId::kSymbol1:
-    case TOptionId::kSymbol2:
-      return Quoted(row(option.id, TOptionId::kSymbol1).symbol);
-    case TOptionId::kLocation1:
-    case TOptionId::kLocation2:
-      return std::string(row(option.id, TOptionId::kLocation1).symbolAfter ? kSymbolAfter : kSymbolBefore);
-    default:
-      break;
-  }
-  throw std::logic_error("option without a value");
-}
 
 void TFormBases::OpenStartupSettings() {
   if (store_.StartupOpen()) {
@@ -160,25 +100,12 @@ void TFormBases::ApplyStartupStep(TStartupStep step) {
       SetClipboardLimit(maxClipboardMiB_ >= 1 ? static_cast<std::size_t>(maxClipboardMiB_) * kMiB
                                               : kDefaultClipboardLimit);
       break;
-    case TStartupStep::kFontName: {
-      QFont font = ui_.Label1->font();
-      font.setFamily(QString::fromUtf8(Loaded<std::string>(TOptionId::kFontName)));
-      ui_.Label1->setFont(font);
-      ApplyHistoryFonts();
+    case TStartupStep::kFontName:
+      fonts_.SetFamily(Loaded<std::string>(TOptionId::kFontName));
       break;
-    }
-    case TStartupStep::kFontSize: {
-      std::int32_t size = Loaded<std::int32_t>(TOptionId::kFontSize);
-      if (size < 1 || size > kMaxFontSize) {
-        size = kDefaultFontSize;
-      }
-      QFont font = ui_.Label1->font();
-      font.setPointSize(size);
-      ui_.Label1->setFont(font);
-      ApplyHistoryFonts();
-      FontDialog1 = ui_.Label1->font();
+    case TStartupStep::kFontSize:
+      fonts_.SetSize(Loaded<std::int32_t>(TOptionId::kFontSize));
       break;
-    }
     case TStartupStep::kPlace:
       chrome_.Place(Loaded<std::int32_t>(TOptionId::kLeft), Loaded<std::int32_t>(TOptionId::kTop),
                     Loaded<std::int32_t>(TOptionId::kWidth), Loaded<std::int32_t>(TOptionId::kHeight),
@@ -211,11 +138,7 @@ void TFormBases::ApplyStartupStep(TStartupStep step) {
       UpdateHistoryToolTip();
       break;
     case TStartupStep::kSizeCaption:
-      MaxListItems = Loaded<std::int32_t>(TOptionId::kMaxListItems);
-      SetMaxItemsCaption();
-      for (QAction* size : maxItemsGroup_->actions()) {
-        size->setChecked(size->data().toInt() == MaxListItems);
-      }
+      sizes_->Set(Loaded<std::int32_t>(TOptionId::kMaxListItems));
       break;
     case TStartupStep::kCurrencyRows:
       // The rows' keys follow each other in the names: amount, currency, symbol, location, twice.
@@ -239,8 +162,22 @@ void TFormBases::FormClose() {
   }
   // One replacement of the file for all the keys: a close cut short leaves the file of the last save
   // whole, never one mixed from two.
-  const std::vector<TIniSetting> settings =
-      store_.Changes([this](const TOption& option) { return Current(option); });
+  const TWindowState state{.fontName = fonts_.Family(),
+                           .fontSize = fonts_.PointSize(),
+                           .top = chrome_.SavedPlace().y(),
+                           .left = chrome_.SavedPlace().x(),
+                           .height = height(),
+                           .width = width(),
+                           .from = BaseFrom,
+                           .to = BaseTo,
+                           .maxListItems = MaxListItems,
+                           .maxClipboardMiB = maxClipboardMiB_,
+                           .currencyFrom = currency_.From,
+                           .currencyTo = currency_.To};
+  const std::vector<TIniSetting> settings = store_.Changes([this, &state](const TOption& option) {
+    return option.entry != nullptr ? TOptionValue((ui_.*option.entry)->isChecked())
+                                   : StoredValue(option, state);
+  });
   try {
     if (!settings.empty()) {
       IniFile->WriteStrings(settings);
@@ -250,24 +187,6 @@ void TFormBases::FormClose() {
     throw EIniFileException("Unable to write to " + IniFile->Path().string());
   }
   IniFile.reset();
-}
-
-void TFormBases::ApplyHistoryFonts() {
-  const QString family = ui_.Label1->font().family();
-  const int size = LabelPointSize();
-  for (QWidget* control : std::initializer_list<QWidget*>{ui_.Memo1, ui_.ListBox1}) {
-    QFont font = control->font();
-    font.setFamily(family);
-    if (size > 0) {
-      font.setPointSize(size);
-    }
-    control->setFont(font);
-  }
-}
-
-int TFormBases::LabelPointSize() const {
-  const int size = ui_.Label1->font().pointSize();
-  return size > 0 ? size : QFontInfo(ui_.Label1->font()).pointSize();
 }
 
 }  // namespace sarvento

@@ -29,6 +29,25 @@ void TViewCommands::CheckStretchToFit() {
   ui_.Image1->SetAutoSize(!stretch);
 }
 
+void TViewCommands::ShowLabel() {
+  ui_.Label1->show();
+  ui_.Image1->hide();
+}
+
+void TViewCommands::ShowImage() {
+  ui_.Label1->hide();
+  ui_.Image1->show();
+}
+
+void TViewCommands::ShowChosenView() {
+  if (ui_.ViewasBitmapGraphic1->isChecked() || ui_.ViewasVectorGraphic1->isChecked()) {
+    ShowImage();
+  }
+  if (ui_.ViewasText1->isChecked()) {
+    ShowLabel();
+  }
+}
+
 void TViewCommands::AutoselectViewType() {
   const bool automatic = ui_.AutoselectViewType1->isChecked();
   ui_.ViewasText1->setChecked(!automatic);

@@ -23,6 +23,12 @@ class TViewCommands {
   // The start-up's history view: the list's entry marked wherever the log's is not.
   void ApplyLoadedHistoryView();
 
+  // The display's control of a capture: the label, or the image; and the one the view entries choose,
+  // whatever the content is.
+  void ShowLabel();
+  void ShowImage();
+  void ShowChosenView();
+
   void AutoselectViewType();
   // A view entry chosen: the one view, and the history panel hidden.
   void SelectView(QAction* chosen);

@@ -156,7 +156,7 @@ TEST_F(CommandsTest, ConfirmedFontReachesLabelWholeAndHistoryByNameAndSize) {
     EXPECT_EQ(history->font().pointSize(), 12);
     EXPECT_FALSE(history->font().bold());
   }
-  EXPECT_EQ(Form().FontDialog1, chosen);
+  EXPECT_EQ(Form().FontDialog1(), chosen);
   EXPECT_EQ(Caption(), "after");
 
   // Cancelled: nothing changes but the refresh.
