@@ -3,7 +3,6 @@
 #include <QAction>
 #include <exception>
 #include <utility>
-#include <vector>
 
 #include "app/displayrefresh.h"
 #include "app/mainwindow.h"
@@ -160,8 +159,6 @@ void TFormBases::FormClose() {
   if (IniFile == nullptr) {
     return;  // saved already
   }
-  // One replacement of the file for all the keys: a close cut short leaves the file of the last save
-  // whole, never one mixed from two.
   const TWindowState state{.fontName = fonts_.Family(),
                            .fontSize = fonts_.PointSize(),
                            .top = chrome_.SavedPlace().y(),
@@ -174,18 +171,10 @@ void TFormBases::FormClose() {
                            .maxClipboardMiB = maxClipboardMiB_,
                            .currencyFrom = currency_.From,
                            .currencyTo = currency_.To};
-  const std::vector<TIniSetting> settings = store_.Changes([this, &state](const TOption& option) {
+  store_.Save(*IniFile, [this, &state](const TOption& option) {
     return option.entry != nullptr ? TOptionValue((ui_.*option.entry)->isChecked())
                                    : StoredValue(option, state);
   });
-  try {
-    if (!settings.empty()) {
-      IniFile->WriteStrings(settings);
-    }
-  } catch (const EIniFileException&) {
-    // The bare file name tells a user nothing about where the file lies: name it in full.
-    throw EIniFileException("Unable to write to " + IniFile->Path().string());
-  }
   IniFile.reset();
 }
 

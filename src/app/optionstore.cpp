@@ -77,6 +77,18 @@ std::vector<TIniSetting> TOptionStore::Changes(
   return settings;
 }
 
+void TOptionStore::Save(TIniFile& file, const std::function<TOptionValue(const TOption&)>& current) const {
+  const std::vector<TIniSetting> settings = Changes(current);
+  try {
+    if (!settings.empty()) {
+      file.WriteStrings(settings);
+    }
+  } catch (const EIniFileException&) {
+    // The bare file name tells a user nothing about where the file lies: name it in full.
+    throw EIniFileException("Unable to write to " + file.Path().string());
+  }
+}
+
 std::string Quoted(const std::string& value) {
   if (value.empty()) {
     return value;

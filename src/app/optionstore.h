@@ -34,6 +34,9 @@ class TOptionStore {
 
   // What the close writes, in the table's order, given each option's value now.
   std::vector<TIniSetting> Changes(const std::function<TOptionValue(const TOption&)>& current) const;
+  // Writes them to file in one replacement of it: a close cut short leaves the file of the last save
+  // whole, never one mixed from two. Throws EIniFileException naming the file in full when it fails.
+  void Save(TIniFile& file, const std::function<TOptionValue(const TOption&)>& current) const;
 
  private:
   std::optional<TIniSnapshot> startup_;
