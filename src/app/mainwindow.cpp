@@ -5,10 +5,8 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QFontInfo>
 #include <QMenu>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QShowEvent>
 #include <cstdio>
 #include <exception>
@@ -16,8 +14,6 @@
 #include <utility>
 
 #include "app/about.h"
-#include "app/basedialog.h"
-#include "app/curr.h"
 #include "app/dialogforms.h"
 #include "app/displayrefresh.h"
 #include "app/history.h"
@@ -31,18 +27,13 @@
 #include "widgets/image.h"
 #include "widgets/label.h"
 #include "widgets/memo.h"
-#include "widgets/radiogroup.h"
 #include "widgets/scrollbox.h"
 
 namespace sarvento {
 
 TFormBases* FormBases = nullptr;
-std::int32_t BaseFrom = 0;
-std::int32_t BaseTo = 0;
-std::int32_t MaxListItems = 0;
 std::unique_ptr<TIniFile> IniFile;
 bool FirstRun = false;
-HWND NextViewer = 0;
 
 namespace {
 
@@ -75,10 +66,7 @@ TFormBases::TFormBases(std::filesystem::path settingsDirectory, std::string exec
 }
 
 TFormBases::~TFormBases() {
-  if (handle_ != 0) {
-    ChangeClipboardChain(handle_, NextViewer);
-    UnregisterWindow(handle_);
-  }
+  link_.reset();
   if (FormBases == this) {
     FormBases = nullptr;
   }
@@ -108,49 +96,38 @@ void TFormBases::CreateControls() {
   refresh_ = new TDisplayRefresh(ui_.Label1, this);
   history_ = std::make_unique<TClipboardHistory>(*ui_.Memo1, *ui_.ListBox1);
   connect(ui_.ListBox1, &THistoryList::Click, this, &TFormBases::ListBox1Click);
-  FontDialog1 = QFont(QStringLiteral("MS Sans Serif"), 8);
 }
 
 void TFormBases::CreateMenu() {
   const TPopupMenu menu = BuildPopupMenu(*this);
   popupMenu_ = menu.menu;
-  maxItemsGroup_ = menu.sizes;
+  sizes_ = std::make_unique<THistorySize>(*ui_.MaxItemsKeptinHistory51, *menu.sizes);
   connect(popupMenu_, &QMenu::aboutToShow, this, &TFormBases::PopupMenu1Popup);
-  for (QAction* size : maxItemsGroup_->actions()) {
-    connect(size, &QAction::triggered, this, [this, size] { MaxItemsInListClick(size); });
+  for (QAction* size : menu.sizes->actions()) {
+    connect(size, &QAction::triggered, this, [this, size] {
+      sizes_->Choose(*size);
+      history_->Trim(MaxListItems);
+    });
   }
 
   // The history's submenu entry holds an option but is no command: a menu opens its submenu and never
   // chooses it, and a choice made all the same (QAction::trigger) leaves the mark as it was.
   QAction* history = ui_.ScrollingClipboardHistory1;
   connect(history, &QAction::triggered, this, [history](bool checked) { history->setChecked(!checked); });
-  Bind(ui_.AlwaysonTop1, &TFormBases::AlwaysonTop1Click);
-  Bind(ui_.NoTitleBar1, &TFormBases::NoTitleBar1Click);
+  Bind(ui_.AlwaysonTop1, &TFormBases::WindowFlagsClick);
+  Bind(ui_.NoTitleBar1, &TFormBases::WindowFlagsClick);
   Bind(ui_.ConvertEntireSelection1, &TFormBases::ConvertEntireSelection1Click);
   Bind(ui_.BaseConversion1, &TFormBases::BaseConversion1Click);
   Bind(ui_.BaseSelection1, &TFormBases::BaseSelection1Click);
   Bind(ui_.CurrencyConversion2, &TFormBases::CurrencyConversion2Click);
-  Bind(ui_.CurrencyConfiguration1, &TFormBases::CurrencyConfiguration1Click);
   Bind(ui_.ChangeFont1, &TFormBases::ChangeFont1Click);
-  Bind(ui_.Active1, &TFormBases::Active1Click);
-  Bind(ui_.ViewasText2, &TFormBases::ViewasText2Click);
-  Bind(ui_.ViewasList1, &TFormBases::ViewasList1Click);
   Bind(ui_.ShowFullListIteminToolTip1, &TFormBases::ShowFullListIteminToolTip1Click);
   Bind(ui_.ClearHistory1, &TFormBases::ClearHistory1Click);
-  Bind(ui_.AutoselectViewType1, &TFormBases::AutoselectViewType1Click);
-  Bind(ui_.ViewasText1, &TFormBases::ViewasText1Click);
-  Bind(ui_.ViewasBitmapGraphic1, &TFormBases::ViewasBitmapGraphic1Click);
-  Bind(ui_.ViewasVectorGraphic1, &TFormBases::ViewasVectorGraphic1Click);
-  Bind(ui_.StretchtoFit1, &TFormBases::StretchtoFit1Click);
+  Bind(ui_.CurrencyConfiguration1, &TFormBases::CurrencyConfiguration1Click);
+  views_.Bind(this);
   Bind(ui_.AboutSarvento1, &TFormBases::AboutSarvento1Click);
   Bind(ui_.Close1, &TFormBases::Close1Click);
-
-  // The desktops' other key for the context menu, beside the Menu key (which comes as a context menu
-  // event), wherever the focus is in the window.
-  auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
-  menuKey->setObjectName(QStringLiteral("PopupMenuKey"));
-  menuKey->setContext(Qt::WindowShortcut);
-  connect(menuKey, &QShortcut::activated, this, [this] { popupMenu_->popup(KeyboardMenuPlace()); });
+  AddMenuKey(*this, *popupMenu_, [this] { return KeyboardMenuPlace(); });
 }
 
 void TFormBases::Bind(QAction* action, void (TFormBases::*handler)()) {
@@ -219,17 +196,7 @@ void TFormBases::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 QPoint TFormBases::KeyboardMenuPlace() const {
-  // Below the list's current entry while the list shows it, else at the window's top-left corner.
-  QPoint inside(0, 0);
-  if (ui_.ListBox1->isVisible()) {
-    if (const QListWidgetItem* current = ui_.ListBox1->currentItem()) {
-      const QRect row = ui_.ListBox1->visualItemRect(current);
-      if (ui_.ListBox1->viewport()->rect().contains(row.bottomLeft())) {
-        inside = ui_.ListBox1->viewport()->mapTo(this, row.bottomLeft());
-      }
-    }
-  }
-  return chrome_.KeyboardMenuPlace(inside);
+  return chrome_.KeyboardMenuPlace(KeyboardMenuInside(*ui_.ListBox1, *this));
 }
 
 void TFormBases::FormShow() {
@@ -252,29 +219,16 @@ void TFormBases::RefreshLabel() {
     refreshAwaitsContent_ = true;
   }
   refresh_->Refresh({ui_.BaseConversion1->isChecked(), ui_.ConvertEntireSelection1->isChecked(), BaseFrom,
-                     BaseTo, ui_.CurrencyConversion2->isChecked() ? currency_ : nullptr});
+                     BaseTo, ui_.CurrencyConversion2->isChecked() ? currency_.Converter() : nullptr});
 }
 
-void TFormBases::AlwaysonTop1Click() {
-  ApplyWindowFlags();
-  RefreshLabel();
-}
-
-void TFormBases::NoTitleBar1Click() {
+void TFormBases::WindowFlagsClick() {
   ApplyWindowFlags();
   RefreshLabel();
 }
 
 void TFormBases::ChangeFont1Click() {
-  // A family the system lacks ("Courier New" on most Linux desktops) is drawn in a substitute; the
-  // dialog cannot offer the missing one and would open on its own first family, so that OK alone would
-  // change the display's font. Preset it to the family actually drawn.
-  QFont preset = FontDialog1;
-  preset.setFamily(QFontInfo(FontDialog1).family());
-  if (const std::optional<QFont> chosen = ExecuteFontDialog(this, preset)) {
-    FontDialog1 = *chosen;
-    ui_.Label1->setFont(*chosen);
-    ApplyHistoryFonts();
+  if (fonts_.Choose(this)) {
     setMinimumSize(TWindowChrome::MinimumSize(ui_.Label1->font()));
   }
   RefreshLabel();
@@ -318,45 +272,8 @@ void TFormBases::Label1Click() {
   RefreshLabel();
 }
 
-int TFormBases::GetRadioFromBase(std::int32_t base) const {
-  switch (base) {
-    case 2:
-      return 0;
-    case 8:
-      return 1;
-    case 10:
-      return 2;
-    case 16:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
-std::int32_t TFormBases::GetBaseFromRadio(int index) const {
-  switch (index) {
-    case 0:
-      return 2;
-    case 1:
-      return 8;
-    case 2:
-      return 10;
-    case 3:
-      return 16;
-    default:
-      return 0;
-  }
-}
-
 void TFormBases::BaseSelection1Click() {
-  if (TBasesDlg* bases = BasesDialog()) {
-    bases->RadioGroupFrom->SetItemIndex(GetRadioFromBase(BaseFrom));
-    bases->RadioGroupTo->SetItemIndex(GetRadioFromBase(BaseTo));
-    if (ShowModal(*bases) == mrOk) {
-      BaseFrom = GetBaseFromRadio(bases->RadioGroupFrom->ItemIndex());
-      BaseTo = GetBaseFromRadio(bases->RadioGroupTo->ItemIndex());
-    }
-  }
+  SelectBases();
   RefreshLabel();
 }
 
@@ -368,74 +285,18 @@ void TFormBases::CurrencyConversion2Click() {
 }
 
 void TFormBases::CurrencyConfiguration1Click() {
-  if (TOKBottomDlgCurrConfig* dialog = CurrConfigDialog()) {
-    dialog->SetRows(CurrencyFrom, CurrencyTo);
-    if (ShowModal(*dialog) == mrOk) {
-      // The dialog closes by OK only with rows that can be used; they are read back checked all the same.
-      if (std::optional<TOKBottomDlgCurrConfig::TRows> rows = dialog->Rows()) {
-        StoreCurrencyRows(std::move(rows->first), std::move(rows->second));
-        CheckCurrencyConversion();
-      }
-    }
+  if (currency_.Configure()) {
+    // A confirmed rate is stored in full, defaults included, so the file says what the rate is.
+    store_.WriteWhole(kCurrencySection);
+    currency_.Apply(*ui_.CurrencyConversion2);
   }
   RefreshLabel();
-}
-
-void TFormBases::CheckCurrencyConversion() {
-  QAction* entry = ui_.CurrencyConversion2;
-  std::optional<TCurrencyConverter> converter = TCurrencyConverter::Make(CurrencyFrom, CurrencyTo);
-  if (!converter) {
-    // Without a rate there is nothing to convert with: the entry waits for one.
-    currency_.reset();
-    entry->setChecked(false);
-    entry->setEnabled(false);
-    entry->setText(QStringLiteral("Not configured"));
-    return;
-  }
-  // A new object for a new rate: a result made with the old one is never taken for one of this.
-  if (currency_ == nullptr || currency_->From() != converter->From() || currency_->To() != converter->To()) {
-    currency_ = std::make_shared<const TCurrencyConverter>(std::move(*converter));
-  }
-  entry->setEnabled(true);
-  // The caption is the user's text: an "&" would otherwise mark a shortcut letter.
-  entry->setText(QString::fromUtf8(currency_->Caption()).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Clipboard viewer chain
 
-void TFormBases::CheckForUpdateWhenClipboardChanges() {
-  if (ui_.UpdateWhenClipboardChanges1->isChecked()) {
-    NextViewer = SetClipboardViewer(handle_);
-  } else {
-    ChangeClipboardChain(handle_, NextViewer);
-  }
-}
-
-LRESULT TFormBases::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  TMessage msg{message, wParam, lParam, 0};
-  switch (message) {
-    case WM_DRAWCLIPBOARD:
-      WMDrawClipboard(msg);
-      break;
-    case WM_CHANGECBCHAIN:
-      WMChangeCBChain(msg);
-      break;
-    default:
-      break;
-  }
-  return msg.Result;
-}
-
-void TFormBases::WMChangeCBChain(TMessage& message) {
-  if (static_cast<HWND>(message.WParam) == NextViewer) {
-    NextViewer = static_cast<HWND>(message.LParam);
-  } else {
-    SendMessage(NextViewer, WM_CHANGECBCHAIN, message.WParam, message.LParam);
-  }
-}
-
-void TFormBases::WMDrawClipboard(TMessage& message) {
+void TFormBases::ClipboardNotified() {
   // A notification means the content changed, also one that no change signal announced.
   refresh_->ClipboardNotified();
   SARVENTO_TRACE_EVENT("capture-start");
@@ -450,9 +311,6 @@ void TFormBases::WMDrawClipboard(TMessage& message) {
   SARVENTO_TRACE_EVENT("capture-end");
   refresh_->CaptureEnded();
   history_->EndNotification();
-  if (NextViewer != 0) {
-    SendMessage(NextViewer, WM_DRAWCLIPBOARD, message.WParam, message.LParam);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -465,133 +323,41 @@ TClipboardHistory::TCaptureOptions TFormBases::CaptureOptions() const {
 }
 
 void TFormBases::CheckAutoselectView() {
-  TLabel* label = ui_.Label1;
   TImage* image = ui_.Image1;
   TClipboardHistory::TCaptured captured;
-  const auto showLabel = [label, image] {
-    label->show();
-    image->hide();
-  };
-  const auto showImage = [label, image] {
-    label->hide();
-    image->show();
-  };
   try {
     history_->Capture(Clipboard(), CaptureOptions(), image->Picture(), captured);
   } catch (...) {
     if (captured.text) {
       refresh_->Captured(*captured.text, captured.stampSize);
-      showLabel();
+      views_.ShowLabel();
     }
     image->PictureChanged();  // what the failed load left behind
     throw;
   }
   if (captured.secret) {
     // The label shows the secret's mask.
-    showLabel();
+    views_.ShowLabel();
     RefreshLabel();
   }
   if (captured.text) {
     refresh_->Captured(*captured.text, captured.stampSize);
-    showLabel();
+    views_.ShowLabel();
   }
   if (captured.picture) {
     image->PictureChanged();
-    showImage();
+    views_.ShowImage();
   }
   if (captured.noteInsteadOfContent) {
     // The note of content past the read limit, shown by the refresh where nothing else is.
-    showLabel();
+    views_.ShowLabel();
     RefreshLabel();
   }
-  if (ui_.ViewasBitmapGraphic1->isChecked() || ui_.ViewasVectorGraphic1->isChecked()) {
-    showImage();
-  }
-  if (ui_.ViewasText1->isChecked()) {
-    showLabel();
-  }
-}
-
-void TFormBases::CheckStretchToFit() {
-  const bool stretch = ui_.StretchtoFit1->isChecked();
-  ui_.Label1->SetAutoSize(!stretch);
-  ui_.ScrollBox1->SetAlign(ui_.Label1, stretch ? TAlign::alClient : TAlign::alNone);
-  ui_.Image1->SetStretch(stretch);
-  ui_.ScrollBox1->SetAlign(ui_.Image1, stretch ? TAlign::alClient : TAlign::alNone);
-  ui_.Image1->SetAutoSize(!stretch);
-}
-
-void TFormBases::StretchtoFit1Click() {
-  CheckStretchToFit();
-}
-
-void TFormBases::AutoselectViewType1Click() {
-  const bool automatic = ui_.AutoselectViewType1->isChecked();
-  ui_.ViewasText1->setChecked(!automatic);
-  ui_.ViewasBitmapGraphic1->setChecked(false);
-  ui_.ViewasVectorGraphic1->setChecked(false);
-}
-
-void TFormBases::SelectViewCommand(QAction* chosen) {
-  if (!chosen->isChecked()) {
-    // The view chosen already: it stays chosen, and nothing else changes.
-    chosen->setChecked(true);
-    return;
-  }
-  for (QAction* view :
-       {ui_.ViewasText1, ui_.ViewasBitmapGraphic1, ui_.ViewasVectorGraphic1, ui_.AutoselectViewType1}) {
-    view->setChecked(view == chosen);
-  }
-  ui_.ScrollingClipboardHistory1->setChecked(false);
-  CheckHistoryView();
-}
-
-void TFormBases::ViewasText1Click() {
-  SelectViewCommand(ui_.ViewasText1);
-}
-
-void TFormBases::ViewasBitmapGraphic1Click() {
-  SelectViewCommand(ui_.ViewasBitmapGraphic1);
-}
-
-void TFormBases::ViewasVectorGraphic1Click() {
-  SelectViewCommand(ui_.ViewasVectorGraphic1);
+  views_.ShowChosenView();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // History panel and recall
-
-void TFormBases::CheckHistoryView() {
-  TMemo* log = ui_.Memo1;
-  THistoryList* list = ui_.ListBox1;
-  if (ui_.ScrollingClipboardHistory1->isChecked()) {
-    QWidget* shown = ui_.ViewasText2->isChecked() ? static_cast<QWidget*>(log) : list;
-    QWidget* other = shown == log ? static_cast<QWidget*>(list) : log;
-    other->hide();
-    shown->show();
-    ui_.ScrollBox1->SetAlign(shown, TAlign::alClient);
-  } else {
-    log->hide();
-    list->hide();
-  }
-}
-
-void TFormBases::Active1Click() {
-  ui_.ScrollingClipboardHistory1->toggle();
-  CheckHistoryView();
-}
-
-void TFormBases::ViewasText2Click() {
-  ui_.ViewasList1->setChecked(!ui_.ViewasText2->isChecked());
-  ui_.ScrollingClipboardHistory1->setChecked(true);
-  CheckHistoryView();
-}
-
-void TFormBases::ViewasList1Click() {
-  ui_.ViewasText2->setChecked(!ui_.ViewasList1->isChecked());
-  ui_.ScrollingClipboardHistory1->setChecked(true);
-  CheckHistoryView();
-}
 
 void TFormBases::UpdateHistoryToolTip() {
   history_->ShowHint(ui_.ShowFullListIteminToolTip1->isChecked());
@@ -599,18 +365,6 @@ void TFormBases::UpdateHistoryToolTip() {
 
 void TFormBases::ShowFullListIteminToolTip1Click() {
   UpdateHistoryToolTip();
-}
-
-void TFormBases::SetMaxItemsCaption() {
-  ui_.MaxItemsKeptinHistory51->setText(QStringLiteral("Max Items Kept in History: ") +
-                                       QString::number(MaxListItems));
-}
-
-void TFormBases::MaxItemsInListClick(QAction* Sender) {
-  MaxListItems = Sender->data().toInt();
-  Sender->setChecked(true);  // a choice of the size marked already leaves it marked
-  SetMaxItemsCaption();
-  history_->Trim(MaxListItems);
 }
 
 void TFormBases::ClearHistory1Click() {

@@ -2,7 +2,8 @@
 // in the text between bases, keeps a history of what passed through the clipboard, and offers every
 // command in one popup menu. It wires the controls of its form to the units that do the work: the
 // history (clipboardhistory.*), the display refresh (displayrefresh.*), the window's chrome
-// (windowchrome.*) and the option table (options.*).
+// (windowchrome.*), the option table (options.*), the rate of currency conversion (currencyrate.*), the
+// viewer chain (viewerlink.*), the view commands (viewcommands.*) and the bases (baseselection.*).
 #pragma once
 
 #include <QFont>
@@ -14,33 +15,28 @@
 #include <optional>
 #include <string>
 
+#include "app/baseselection.h"
 #include "app/clipboardhistory.h"
+#include "app/currencyrate.h"
+#include "app/displayfonts.h"
+#include "app/historysize.h"
 #include "app/options.h"
 #include "app/optionstore.h"
+#include "app/viewcommands.h"
+#include "app/viewerlink.h"
 #include "app/windowchrome.h"
 #include "clipboard/sharedtext.h"
-#include "clipboard/viewerchain.h"
-#include "core/currency.h"
 #include "core/inifile.h"
 #include "ui_mainwindow.h"
 
 class QAction;
-class QActionGroup;
 class QMenu;
 
 namespace sarvento {
 
 class TDisplayRefresh;
 
-// A window message as its handler receives it.
-struct TMessage {
-  UINT Msg;
-  WPARAM WParam;
-  LPARAM LParam;
-  LRESULT Result;
-};
-
-class TFormBases : public QWidget, public TMessageTarget {
+class TFormBases : public QWidget {
   Q_OBJECT
 
  public:
@@ -49,26 +45,19 @@ class TFormBases : public QWidget, public TMessageTarget {
   TFormBases(std::filesystem::path settingsDirectory, std::string executablePath, QWidget* parent = nullptr);
   ~TFormBases() override;
 
-  QFont FontDialog1;  // the font dialog's preset
+  // The font dialog's preset.
+  const QFont& FontDialog1() const { return fonts_.Dialog; }
 
-  // The rate of currency conversion as stored: the currency copied, and the one shown.
-  TCurrencyRow CurrencyFrom;
-  TCurrencyRow CurrencyTo;
+  // The rate of currency conversion as stored.
+  const TCurrencyRate& Currency() const { return currency_; }
 
   // The history hint: the text of the entry appended or selected last; the list's tooltip shows it.
   const TStoredText& HistoryHint() const { return history_->Hint(); }
   // The window's handle in the clipboard viewer chain.
-  HWND Handle() const { return handle_; }
+  HWND Handle() const { return link_ ? link_->Handle() : 0; }
   // Whether the next clipboard-change notification is to be ignored (set by the recall).
   bool SkipClipboardUpdate() const { return history_->Skipping(); }
   TClipboardHistory& History() { return *history_; }
-
-  int GetRadioFromBase(std::int32_t base) const;
-  std::int32_t GetBaseFromRadio(int index) const;
-
-  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void WMDrawClipboard(TMessage& message);
-  void WMChangeCBChain(TMessage& message);
 
   // The settings save, in one write of the file. Throws EIniFileException when it fails; the file is
   // then as it was.
@@ -94,8 +83,8 @@ class TFormBases : public QWidget, public TMessageTarget {
   void RefreshLabel();
   // The menu's handlers. A check-mark entry's mark has been moved by the menu (QAction's own toggle,
   // one per choice) when its handler runs: the handler applies the new state.
-  void AlwaysonTop1Click();
-  void NoTitleBar1Click();
+  // On top or the title bar changed.
+  void WindowFlagsClick();
   void ChangeFont1Click();
   void Close1Click();
   void AboutSarvento1Click();
@@ -106,23 +95,8 @@ class TFormBases : public QWidget, public TMessageTarget {
   void BaseSelection1Click();
   void CurrencyConversion2Click();
   void CurrencyConfiguration1Click();
-  // Applies the rate of CurrencyFrom and CurrencyTo to the currency entry: its caption, and enabled
-  // only with a rate that can be used (else also unmarked).
-  void CheckCurrencyConversion();
-  void CheckForUpdateWhenClipboardChanges();
   void CheckAutoselectView();
-  void CheckStretchToFit();
-  void StretchtoFit1Click();
-  void AutoselectViewType1Click();
-  void ViewasText1Click();
-  void ViewasBitmapGraphic1Click();
-  void ViewasVectorGraphic1Click();
-  void CheckHistoryView();
-  void Active1Click();
-  void ViewasText2Click();
-  void ViewasList1Click();
   void ShowFullListIteminToolTip1Click();
-  void MaxItemsInListClick(QAction* Sender);
   void ClearHistory1Click();
   void ListBox1Click();
 
@@ -144,15 +118,13 @@ class TFormBases : public QWidget, public TMessageTarget {
   // Opens the settings file and parses it, once for the whole start-up.
   void OpenStartupSettings();
   void ApplyWindowFlags();
-  void ApplyHistoryFonts();
   void UpdateHistoryToolTip();
-  void SetMaxItemsCaption();
   TClipboardHistory::TCaptureOptions CaptureOptions() const;
   void Bind(QAction* action, void (TFormBases::*handler)());
-  int LabelPointSize() const;
   // Where the popup opens when the keyboard asks for it, on the screen.
   QPoint KeyboardMenuPlace() const;
-  void SelectViewCommand(QAction* chosen);
+  // The clipboard's content changed, as the viewer chain tells.
+  void ClipboardNotified();
   // A change was announced with its content in hand.
   void ContentInHand();
 
@@ -160,28 +132,25 @@ class TFormBases : public QWidget, public TMessageTarget {
   T Loaded(TOptionId id) const {
     return std::get<T>(startupValues_.at(id));
   }
-  TOptionValue Current(const TOption& option) const;
-  // Takes a rate the user has confirmed; the close writes it whole.
-  void StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to);
 
   Ui::TFormBases ui_;
   QMenu* popupMenu_ = nullptr;
-  QActionGroup* maxItemsGroup_ = nullptr;  // the history size entries
+  std::unique_ptr<THistorySize> sizes_;
   std::unique_ptr<TClipboardHistory> history_;
   TWindowChrome chrome_{*this};
+  TViewCommands views_{ui_};
+  TDisplayFonts fonts_{ui_};
+  TCurrencyRate currency_;
+  std::unique_ptr<TViewerLink> link_;
 
   std::filesystem::path settingsDirectory_;
   std::string executablePath_;
-  HWND handle_ = 0;
   bool shown_ = false;
   // The read limit as the settings file gives it, in MiB (one below 1 stands for the default).
   std::int32_t maxClipboardMiB_ = 0;
   // The options in the settings file, and the values the start-up has read while it runs.
   TOptionStore store_;
   std::map<TOptionId, TOptionValue> startupValues_;
-
-  // The converter of the rate in CurrencyFrom and CurrencyTo, when they make one.
-  std::shared_ptr<const TCurrencyConverter> currency_;
 
   // What the label shows and the results it may show again.
   TDisplayRefresh* refresh_ = nullptr;
@@ -195,11 +164,7 @@ void DeleteOldestHistoryItem();
 
 // Unit variables.
 extern TFormBases* FormBases;
-extern std::int32_t BaseFrom;
-extern std::int32_t BaseTo;
-extern std::int32_t MaxListItems;
 extern std::unique_ptr<TIniFile> IniFile;
 extern bool FirstRun;
-extern HWND NextViewer;
 
 }  // namespace sarvento

@@ -1,14 +1,8 @@
 // The main window's settings: the start-up that reads the option table's options in their start-up
 // order, applying each step once its options are read, and the close that writes them all back.
 #include <QAction>
-#include <QActionGroup>
-#include <QFontInfo>
-#include <algorithm>
 #include <exception>
-#include <initializer_list>
-#include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "app/displayrefresh.h"
 #include "app/mainwindow.h"
@@ -18,79 +12,8 @@
 #include "desktop/trace.h"
 #include "widgets/dialogs.h"
 #include "widgets/label.h"
-#include "widgets/memo.h"
 
 namespace sarvento {
-
-namespace {
-
-// Larger sizes than this only make the font engine allocate without end; such a stored size is taken
-// as a typing slip and the default applies.
-constexpr std::int32_t kMaxFontSize = 1638;
-
-bool SameAsciiText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) {
-             return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
-}
-
-}  // namespace
-
-TOptionValue TFormBases::Current(const TOption& option) const {
-  if (option.entry != nullptr) {
-    return (ui_.*option.entry)->isChecked();
-  }
-  const auto row = [this](TOptionId id, TOptionId first) -> const TCurrencyRow& {
-    return id == first ? CurrencyFrom : CurrencyTo;
-  };
-  switch (option.id) {
-    case TOptionId::kFontName:
-      return ui_.Label1->font().family().toStdString();
-    case TOptionId::kFrom:
-      return BaseFrom;
-    case TOptionId::kTo:
-      return BaseTo;
-    case TOptionId::kFontSize:
-      return LabelPointSize();
-    case TOptionId::kTop:
-      return chrome_.SavedPlace().y();
-    case TOptionId::kLeft:
-      return chrome_.SavedPlace().x();
-    case TOptionId::kHeight:
-      return height();
-    case TOptionId::kWidth:
-      return width();
-    case TOptionId::kMaxListItems:
-      return MaxListItems;
-    case TOptionId::kMaxClipboardMiB:
-      return maxClipboardMiB_;
-    case TOptionId::kAmount1:
-    case TOptionId::kAmount2:
-      return row(option.id, TOptionId::kAmount1).amount;
-    case TOptionId::kCurrency1:
-    case TOptionId::kCurrency2:
-      return row(option.id, TOptionId::kCurrency1).code;
-    case TOptionId::kSymbol1:
-    case TOptionId::kSymbol2:
-      return Quoted(row(option.id, TOptionId::kSymbol1).symbol);
-    case TOptionId::kLocation1:
-    case TOptionId::kLocation2:
-      return std::string(row(option.id, TOptionId::kLocation1).symbolAfter ? kSymbolAfter : kSymbolBefore);
-    default:
-      break;
-  }
-  throw std::logic_error("option without a value");
-}
-
-void TFormBases::StoreCurrencyRows(TCurrencyRow from, TCurrencyRow to) {
-  CurrencyFrom = std::move(from);
-  CurrencyTo = std::move(to);
-  // A confirmed rate is stored in full, defaults included, so the file says what the rate is.
-  store_.WriteWhole(kCurrencySection);
-}
 
 void TFormBases::OpenStartupSettings() {
   if (store_.StartupOpen()) {
@@ -110,12 +33,12 @@ void TFormBases::FormCreate() {
   } catch (...) {
     failed = std::current_exception();
   }
-  if (handle_ == 0) {
+  if (link_ == nullptr) {
     connect(&Clipboard(), &TClipboard::Changed, this, [this] {
       SARVENTO_TRACE_EVENT("clipboard-changed");
       ContentInHand();
     });
-    handle_ = RegisterWindow(this);
+    link_ = std::make_unique<TViewerLink>([this] { ClipboardNotified(); });
   }
   try {
     if (failed) {
@@ -140,7 +63,7 @@ void TFormBases::RunStartup() {
   const std::string probe = "!!!";
   FirstRun = store_.Text(fontName, probe) == probe;
   LoadOptions(false);
-  CheckForUpdateWhenClipboardChanges();
+  link_->Follow(ui_.UpdateWhenClipboardChanges1->isChecked());
   store_.EndStartup();
   startupValues_.clear();
 }
@@ -176,25 +99,12 @@ void TFormBases::ApplyStartupStep(TStartupStep step) {
       SetClipboardLimit(maxClipboardMiB_ >= 1 ? static_cast<std::size_t>(maxClipboardMiB_) * kMiB
                                               : kDefaultClipboardLimit);
       break;
-    case TStartupStep::kFontName: {
-      QFont font = ui_.Label1->font();
-      font.setFamily(QString::fromUtf8(Loaded<std::string>(TOptionId::kFontName)));
-      ui_.Label1->setFont(font);
-      ApplyHistoryFonts();
+    case TStartupStep::kFontName:
+      fonts_.SetFamily(Loaded<std::string>(TOptionId::kFontName));
       break;
-    }
-    case TStartupStep::kFontSize: {
-      std::int32_t size = Loaded<std::int32_t>(TOptionId::kFontSize);
-      if (size < 1 || size > kMaxFontSize) {
-        size = kDefaultFontSize;
-      }
-      QFont font = ui_.Label1->font();
-      font.setPointSize(size);
-      ui_.Label1->setFont(font);
-      ApplyHistoryFonts();
-      FontDialog1 = ui_.Label1->font();
+    case TStartupStep::kFontSize:
+      fonts_.SetSize(Loaded<std::int32_t>(TOptionId::kFontSize));
       break;
-    }
     case TStartupStep::kPlace:
       chrome_.Place(Loaded<std::int32_t>(TOptionId::kLeft), Loaded<std::int32_t>(TOptionId::kTop),
                     Loaded<std::int32_t>(TOptionId::kWidth), Loaded<std::int32_t>(TOptionId::kHeight),
@@ -205,7 +115,7 @@ void TFormBases::ApplyStartupStep(TStartupStep step) {
       BaseTo = Loaded<std::int32_t>(TOptionId::kTo);
       break;
     case TStartupStep::kStretch:
-      CheckStretchToFit();
+      views_.CheckStretchToFit();
       break;
     case TStartupStep::kCapture:
       // A clipboard picture that does not load is reported, and the start-up goes on: the settings
@@ -221,40 +131,26 @@ void TFormBases::ApplyStartupStep(TStartupStep step) {
       ApplyWindowFlags();
       break;
     case TStartupStep::kHistoryView:
-      ui_.ViewasList1->setChecked(!ui_.ViewasText2->isChecked());
-      if (ui_.ScrollingClipboardHistory1->isChecked()) {
-        CheckHistoryView();
-      }
+      views_.ApplyLoadedHistoryView();
       break;
     case TStartupStep::kToolTip:
       UpdateHistoryToolTip();
       break;
     case TStartupStep::kSizeCaption:
-      MaxListItems = Loaded<std::int32_t>(TOptionId::kMaxListItems);
-      SetMaxItemsCaption();
-      for (QAction* size : maxItemsGroup_->actions()) {
-        size->setChecked(size->data().toInt() == MaxListItems);
-      }
+      sizes_->Set(Loaded<std::int32_t>(TOptionId::kMaxListItems));
       break;
     case TStartupStep::kCurrencyRows:
-      for (const auto& [row, first] : {std::pair<TCurrencyRow*, int>{&CurrencyFrom, 0}, {&CurrencyTo, 4}}) {
-        // Each row's four keys follow each other in the names: amount, currency, symbol, location.
-        const int base = static_cast<int>(TOptionId::kAmount1) + first;
-        const auto text = [this, base](int n) {
-          return Loaded<std::string>(static_cast<TOptionId>(base + n));
-        };
-        row->amount = text(0);
-        row->code = text(1);
-        row->symbol = text(2);
-        row->symbolAfter = SameAsciiText(text(3), kSymbolAfter);
-      }
+      // The rows' keys follow each other in the names: amount, currency, symbol, location, twice.
+      currency_.LoadRows([this](int n) {
+        return Loaded<std::string>(static_cast<TOptionId>(static_cast<int>(TOptionId::kAmount1) + n));
+      });
       break;
     case TStartupStep::kCurrency:
       // A file may say both conversions are on (written by hand): base conversion, the older, keeps it.
       if (ui_.BaseConversion1->isChecked()) {
         ui_.CurrencyConversion2->setChecked(false);
       }
-      CheckCurrencyConversion();
+      currency_.Apply(*ui_.CurrencyConversion2);
       break;
   }
 }
@@ -263,37 +159,23 @@ void TFormBases::FormClose() {
   if (IniFile == nullptr) {
     return;  // saved already
   }
-  // One replacement of the file for all the keys: a close cut short leaves the file of the last save
-  // whole, never one mixed from two.
-  const std::vector<TIniSetting> settings =
-      store_.Changes([this](const TOption& option) { return Current(option); });
-  try {
-    if (!settings.empty()) {
-      IniFile->WriteStrings(settings);
-    }
-  } catch (const EIniFileException&) {
-    // The bare file name tells a user nothing about where the file lies: name it in full.
-    throw EIniFileException("Unable to write to " + IniFile->Path().string());
-  }
+  const TWindowState state{.fontName = fonts_.Family(),
+                           .fontSize = fonts_.PointSize(),
+                           .top = chrome_.SavedPlace().y(),
+                           .left = chrome_.SavedPlace().x(),
+                           .height = height(),
+                           .width = width(),
+                           .from = BaseFrom,
+                           .to = BaseTo,
+                           .maxListItems = MaxListItems,
+                           .maxClipboardMiB = maxClipboardMiB_,
+                           .currencyFrom = currency_.From,
+                           .currencyTo = currency_.To};
+  store_.Save(*IniFile, [this, &state](const TOption& option) {
+    return option.entry != nullptr ? TOptionValue((ui_.*option.entry)->isChecked())
+                                   : StoredValue(option, state);
+  });
   IniFile.reset();
-}
-
-void TFormBases::ApplyHistoryFonts() {
-  const QString family = ui_.Label1->font().family();
-  const int size = LabelPointSize();
-  for (QWidget* control : std::initializer_list<QWidget*>{ui_.Memo1, ui_.ListBox1}) {
-    QFont font = control->font();
-    font.setFamily(family);
-    if (size > 0) {
-      font.setPointSize(size);
-    }
-    control->setFont(font);
-  }
-}
-
-int TFormBases::LabelPointSize() const {
-  const int size = ui_.Label1->font().pointSize();
-  return size > 0 ? size : QFontInfo(ui_.Label1->font()).pointSize();
 }
 
 }  // namespace sarvento

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "core/currency.h"
 #include "core/inifile.h"
 
 namespace sarvento {
@@ -33,6 +34,9 @@ class TOptionStore {
 
   // What the close writes, in the table's order, given each option's value now.
   std::vector<TIniSetting> Changes(const std::function<TOptionValue(const TOption&)>& current) const;
+  // Writes them to file in one replacement of it: a close cut short leaves the file of the last save
+  // whole, never one mixed from two. Throws EIniFileException naming the file in full when it fails.
+  void Save(TIniFile& file, const std::function<TOptionValue(const TOption&)>& current) const;
 
  private:
   std::optional<TIniSnapshot> startup_;
@@ -41,6 +45,26 @@ class TOptionStore {
   // The values of additive keys that were missing from the settings file, as the start-up took them.
   std::map<std::string, TOptionValue, std::less<>> absent_;
 };
+
+// What the window holds of the options that no menu entry holds, as the close reads it.
+struct TWindowState {
+  std::string fontName;
+  std::int32_t fontSize = 0;
+  std::int32_t top = 0;
+  std::int32_t left = 0;
+  std::int32_t height = 0;
+  std::int32_t width = 0;
+  std::int32_t from = 0;
+  std::int32_t to = 0;
+  std::int32_t maxListItems = 0;
+  std::int32_t maxClipboardMiB = 0;
+  TCurrencyRow currencyFrom;
+  TCurrencyRow currencyTo;
+};
+
+// The value of an option that no menu entry holds, in state, as the file is to hold it. Throws
+// std::logic_error for an option that a menu entry holds.
+TOptionValue StoredValue(const TOption& option, const TWindowState& state);
 
 // A text value as the file must hold it to read back the same: the reading drops blanks around a
 // value and one pair of quotes round it, so such a value is put in quotes.

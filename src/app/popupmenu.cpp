@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QListWidget>
 #include <QMenu>
+#include <QShortcut>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 namespace sarvento {
@@ -32,6 +35,26 @@ TPopupMenu BuildPopupMenu(QWidget& form) {
     }
   }
   return {menu, sizes};
+}
+
+void AddMenuKey(QWidget& window, QMenu& menu, std::function<QPoint()> place) {
+  auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &window);
+  menuKey->setObjectName(QStringLiteral("PopupMenuKey"));
+  menuKey->setContext(Qt::WindowShortcut);
+  QObject::connect(menuKey, &QShortcut::activated, &menu,
+                   [&menu, place = std::move(place)] { menu.popup(place()); });
+}
+
+QPoint KeyboardMenuInside(const QListWidget& list, const QWidget& window) {
+  if (list.isVisible()) {
+    if (const QListWidgetItem* current = list.currentItem()) {
+      const QRect row = list.visualItemRect(current);
+      if (list.viewport()->rect().contains(row.bottomLeft())) {
+        return list.viewport()->mapTo(&window, row.bottomLeft());
+      }
+    }
+  }
+  return {0, 0};
 }
 
 }  // namespace sarvento

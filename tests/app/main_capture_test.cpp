@@ -239,9 +239,9 @@ TEST_F(CaptureTest, ViewCommandsSetTheMarksAndHideTheHistory) {
     for (int i = 0; i < 4; ++i) {
       views[i]->setChecked((c.initial & (1 << i)) != 0);
     }
-    Form().Active1Click();
+    Trigger("Active1");
     if (Control<TMemo>("Memo1")->isHidden()) {
-      Form().Active1Click();
+      Trigger("Active1");
     }
     ASSERT_FALSE(Control<TMemo>("Memo1")->isHidden());
     Trigger(c.command);

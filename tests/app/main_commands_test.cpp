@@ -136,21 +136,6 @@ TEST_F(CommandsTest, BaseDialogCancelKeepsTheBasesAndStillRefreshes) {
   EXPECT_EQ(BaseTo, 10);
 }
 
-TEST_F(CommandsTest, RadioIndexAndBaseMapBothWays) {
-  Start();
-  const std::pair<int, int> pairs[] = {{2, 0}, {8, 1}, {10, 2}, {16, 3}};
-  for (const auto& [base, index] : pairs) {
-    EXPECT_EQ(Form().GetRadioFromBase(base), index);
-    EXPECT_EQ(Form().GetBaseFromRadio(index), base);
-  }
-  for (int base : {0, 7, 36, -16}) {
-    EXPECT_EQ(Form().GetRadioFromBase(base), 0) << base;
-  }
-  for (int index : {-1, 4, 100}) {
-    EXPECT_EQ(Form().GetBaseFromRadio(index), 0) << index;
-  }
-}
-
 TEST_F(CommandsTest, ConfirmedFontReachesLabelWholeAndHistoryByNameAndSize) {
   StartWithoutLiveUpdates();
   QFont chosen(QStringLiteral("DejaVu Sans"), 12);
@@ -171,7 +156,7 @@ TEST_F(CommandsTest, ConfirmedFontReachesLabelWholeAndHistoryByNameAndSize) {
     EXPECT_EQ(history->font().pointSize(), 12);
     EXPECT_FALSE(history->font().bold());
   }
-  EXPECT_EQ(Form().FontDialog1, chosen);
+  EXPECT_EQ(Form().FontDialog1(), chosen);
   EXPECT_EQ(Caption(), "after");
 
   // Cancelled: nothing changes but the refresh.

@@ -292,14 +292,14 @@ TEST_F(CurrencyTest, AmountsTakeTheLocalesSeparatorsAndTheDot) {
   };
   Form().CurrencyConfiguration1Click();
   QLocale::setDefault(saved);
-  EXPECT_EQ(Form().CurrencyFrom.amount, "1000");
-  EXPECT_EQ(Form().CurrencyTo.amount, "920.5");
+  EXPECT_EQ(Form().Currency().From.amount, "1000");
+  EXPECT_EQ(Form().Currency().To.amount, "920.5");
   modalAnswer_ = [](QDialog& d) {
     Type(static_cast<TOKBottomDlgCurrConfig&>(d), {{"Edit2", "0.5"}});
     return mrOk;
   };
   Form().CurrencyConfiguration1Click();
-  EXPECT_EQ(Form().CurrencyTo.amount, "0.5");
+  EXPECT_EQ(Form().Currency().To.amount, "0.5");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,8 +321,8 @@ TEST_F(CurrencyTest, SymbolsThatLookLikeIniSyntaxComeBackUnchanged) {
             "Amount2=2\nCurrency2=\nSymbol2=\"'$'\"\nLocation2=Before\n");
   DestroyForms();
   Start();
-  EXPECT_EQ(Form().CurrencyFrom.symbol, "]=;[");
-  EXPECT_EQ(Form().CurrencyTo.symbol, "'$'");
+  EXPECT_EQ(Form().Currency().From.symbol, "]=;[");
+  EXPECT_EQ(Form().Currency().To.symbol, "'$'");
   EXPECT_EQ(Control("ConvertEntireSelection1")->isChecked(), true);
   Trigger("CurrencyConversion2");
   PutText("]=;[3");

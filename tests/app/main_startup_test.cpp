@@ -79,7 +79,7 @@ TEST_F(StartupTest, FirstRunWindowSitsSmallInTheLowerRightCorner) {
   EXPECT_EQ(Form().windowTitle(), QStringLiteral("Sarvento - Clipboard Display"));
   EXPECT_EQ(Control<TLabel>("Label1")->font().family(), QStringLiteral("Courier New"));
   EXPECT_EQ(Control<TLabel>("Label1")->font().pointSize(), 8);
-  EXPECT_EQ(Form().FontDialog1, Control<TLabel>("Label1")->font());
+  EXPECT_EQ(Form().FontDialog1(), Control<TLabel>("Label1")->font());
   EXPECT_EQ(ClipboardChainHead(), Form().Handle());
 }
 

@@ -68,9 +68,9 @@ TEST_F(WindowTest, HistoryOffShowsNeitherLogNorListAtAnySize) {
     }
   }
   // Turned on and off again: the same.
-  Form().Active1Click();
+  Trigger("Active1");
   EXPECT_TRUE(Control<TMemo>("Memo1")->isVisible());
-  Form().Active1Click();
+  Trigger("Active1");
   EXPECT_FALSE(Control<TMemo>("Memo1")->isVisible());
   EXPECT_FALSE(Control<THistoryList>("ListBox1")->isVisible());
 }
