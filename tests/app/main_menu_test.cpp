@@ -203,7 +203,7 @@ TEST_F(MenuTest, KeyboardOpensThePopupAtTheWindow) {
   Form().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
   const QPoint corner = Form().mapToGlobal(QPoint(0, 0));
-  const auto menuKey = [this] {
+  const auto menuKey = [] {
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(150, 100), QPoint(900, 700));
     QCoreApplication::sendEvent(Control<TScrollBox>("ScrollBox1")->viewport(), &event);
   };
