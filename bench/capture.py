@@ -215,6 +215,11 @@ class Session:
     def __init__(self, args, tmp):
         self.args = args
         write_settings(args.config)
+        # Each session starts from empty files: a line left by the session before (its witness's
+        # "ready", its program's "first-paint") would be taken for this one's, and the script would go
+        # on before the new witness watches the clipboard, then wait in vain for an owner change.
+        for name in ("witness.log", "capture.trace"):
+            open(os.path.join(tmp, name), "w").close()
         self.witness_log = EventFile(os.path.join(tmp, "witness.log"))
         self.witness = subprocess.Popen([os.path.join(args.tools, "clipboard_witness"), self.witness_log.path],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
