@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clipboard/clipboard.h"
@@ -54,8 +55,9 @@ void Render(TMemo& memo, QImage& target) {
   memo.viewport()->render(&target);
 }
 
-void BM_LogScrollRepaint(benchmark::State& state) {
-  auto memo = MakeLog(LogText(static_cast<std::size_t>(state.range(0)), 3));
+// Each iteration scrolls the log to a pseudo-random place and paints the view there.
+void ScrollRepaint(benchmark::State& state, std::string text) {
+  auto memo = MakeLog(std::move(text));
   QScrollBar* bar = memo->verticalScrollBar();
   QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
   std::uint32_t position = 12345;
@@ -66,6 +68,10 @@ void BM_LogScrollRepaint(benchmark::State& state) {
     Render(*memo, target);
   }
   state.counters["lines"] = static_cast<double>(memo->LineCount());
+}
+
+void BM_LogScrollRepaint(benchmark::State& state) {
+  ScrollRepaint(state, LogText(static_cast<std::size_t>(state.range(0)), 3));
 }
 
 // One line of 100 MiB wraps into about a million rows; each iteration goes a page further down it.
@@ -90,17 +96,7 @@ void BM_LogAddAtTheEnd(benchmark::State& state) {
 }
 
 void BM_LogScrollRepaintMixed(benchmark::State& state) {
-  auto memo = MakeLog(MixedText(static_cast<std::size_t>(state.range(0)), true, state.range(1) != 0));
-  QScrollBar* bar = memo->verticalScrollBar();
-  QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-  std::uint32_t position = 12345;
-  for (auto _ : state) {
-    position = position * 1103515245u + 12345u;
-    bar->setValue(bar->maximum() > 0 ? static_cast<int>(position % static_cast<std::uint32_t>(bar->maximum()))
-                                     : 0);
-    Render(*memo, target);
-  }
-  state.counters["lines"] = static_cast<double>(memo->LineCount());
+  ScrollRepaint(state, MixedText(static_cast<std::size_t>(state.range(0)), true, state.range(1) != 0));
 }
 
 void BM_LogPageDownInOneLongMixedLine(benchmark::State& state) {
