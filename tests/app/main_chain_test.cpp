@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "chainviewer.h"
 #include "clipboard/viewerchain.h"
 #include "main_fixture.h"
 
@@ -45,15 +46,7 @@ class RecordingViewer : public TMessageTarget {
 
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     received.push_back({message, wParam, lParam});
-    if (message == WM_DRAWCLIPBOARD) {
-      SendMessage(next, message, wParam, lParam);
-    } else if (message == WM_CHANGECBCHAIN) {
-      if (static_cast<HWND>(wParam) == next) {
-        next = static_cast<HWND>(lParam);
-      } else {
-        SendMessage(next, message, wParam, lParam);
-      }
-    }
+    PassOnInChain(next, message, wParam, lParam);
     return 0;
   }
 

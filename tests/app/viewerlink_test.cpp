@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/viewerlink.h"
+#include "chainviewer.h"
 
 namespace sarvento::testing {
 namespace {
@@ -24,14 +25,8 @@ class LaterViewer : public TMessageTarget {
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_DRAWCLIPBOARD) {
       ++draws;
-      SendMessage(next, message, wParam, lParam);
-    } else if (message == WM_CHANGECBCHAIN) {
-      if (static_cast<HWND>(wParam) == next) {
-        next = static_cast<HWND>(lParam);
-      } else {
-        SendMessage(next, message, wParam, lParam);
-      }
     }
+    PassOnInChain(next, message, wParam, lParam);
     return 0;
   }
 
