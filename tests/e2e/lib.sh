@@ -182,13 +182,27 @@ e2e_allowed_actions() {
   xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' | tr ',' '\n' | tr -d ' '
 }
 
+# A right click into window ID, at 10,10 and 40,20 in turn. Qt takes a press of the button of the last
+# press, within the double-click interval, for a double click, which opens no context menu, unless the
+# pointer has moved away from that press in between; a fast machine gets from one menu to the next well
+# within the interval. Each click's place lies 30 pixels from the one before, inside the window, where
+# the program sees the motion that gets it there, so a click is a click on a machine of any speed.
+E2E_RIGHT_CLICKS=0
+e2e_right_click() {
+  local x=10 y=10
+  if ((E2E_RIGHT_CLICKS++ % 2)); then
+    x=40 y=20
+  fi
+  xdotool mousemove --window "$1" "$x" "$y" click 3
+}
+
 # Opens the popup menu by a right click into window ID and chooses an entry by KEYS (xdotool key
 # names: Down Return chooses the first entry, Up Return the last). Waits for the menu to show and to
 # go again.
 e2e_menu_command() {
   local window=$1
   shift
-  xdotool mousemove --window "$window" 10 10 click 3
+  e2e_right_click "$window"
   e2e_wait_until "$E2E_TIMEOUT" "the popup menu" _e2e_popup_shown "$window"
   xdotool key "$@"
   e2e_wait_until "$E2E_TIMEOUT" "the popup menu to close" _e2e_popup_gone "$window"

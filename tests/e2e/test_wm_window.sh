@@ -92,7 +92,7 @@ toggle_with_openbox_stopped() {
   window=$(e2e_wait_window "$MAIN")
   # The menu opens while openbox runs (its click is handled with openbox's help); the entry is chosen
   # while it is stopped.
-  xdotool mousemove --window "$window" 10 10 click 3
+  e2e_right_click "$window"
   e2e_wait_until "$E2E_TIMEOUT" "the popup menu" _e2e_popup_shown "$window"
   kill -STOP "$E2E_WM_PID"
   xdotool key "$@"
