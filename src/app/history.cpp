@@ -121,8 +121,16 @@ void THistoryList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void THistoryList::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (event->button() != Qt::LeftButton || !index.isValid()) {
     event->accept();
+    return;
+  }
+  // Qt's view takes the second press of a double click for the entry of the first and chooses nothing;
+  // where the keys have chosen another entry in between, that press would be lost. It chooses its
+  // entry, as a single click does.
+  if (index != currentIndex()) {
+    mousePressEvent(event);
     return;
   }
   QListWidget::mouseDoubleClickEvent(event);

@@ -1,6 +1,8 @@
 // The history list's pieces on their own: the one-line row caption, the entry's ownership of its
 // picture, and the list's telling the user's selections from the program's.
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -120,6 +122,39 @@ TEST(HistoryListTest, ClicksOnlyForTheUsersSelections) {
   list.SetItemIndex(-1);
   EXPECT_EQ(list.ItemIndex(), -1);
   EXPECT_EQ(clicks.count(), 2);
+}
+
+// A press soon after the one before comes as a double click. Where the keys have chosen another entry
+// since the first press, the second chooses its entry again, as any click does; a double click on the
+// chosen entry changes nothing.
+TEST(HistoryListTest, ADoubleClickChoosesItsEntryWhenTheKeysMovedAway) {
+  THistoryList list;
+  list.resize(200, 200);
+  for (const char* text : {"a", "b", "c"}) {
+    list.addItem(new THistoryItem(text));
+  }
+  list.show();
+  QSignalSpy clicks(&list, &THistoryList::Click);
+  const QPoint first = list.visualItemRect(list.item(0)).center();
+  const auto doubleClickAt = [&list](QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonDblClick, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &release);
+  };
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
+  ASSERT_EQ(list.ItemIndex(), 0);
+  ASSERT_EQ(clicks.count(), 1);
+  QTest::keyClick(&list, Qt::Key_End);
+  ASSERT_EQ(list.ItemIndex(), 2);
+  ASSERT_EQ(clicks.count(), 2);
+  doubleClickAt(first);
+  EXPECT_EQ(list.ItemIndex(), 0);
+  EXPECT_EQ(clicks.count(), 3);
+  doubleClickAt(first);
+  EXPECT_EQ(list.ItemIndex(), 0);
 }
 
 // Only a left click on an entry selects: the highlight keeps marking the clipboard's entry, and the
