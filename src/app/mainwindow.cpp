@@ -200,11 +200,10 @@ QPoint TFormBases::KeyboardMenuPlace() const {
 }
 
 void TFormBases::FormShow() {
+  // A first run introduces the program with its About box.
   if (FirstRun) {
     FirstRun = false;
-    if (TOKBottomDlgAbout* about = AboutDialog()) {
-      ShowModal(*about);
-    }
+    AboutSarvento1Click();
   }
 }
 
