@@ -74,4 +74,10 @@ bool TCurrencyRate::Configure() {
   return true;
 }
 
+void OneConversionAtATime(const QAction& marked, QAction& other) {
+  if (marked.isChecked()) {
+    other.setChecked(false);
+  }
+}
+
 }  // namespace sarvento

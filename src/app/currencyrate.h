@@ -38,4 +38,8 @@ class TCurrencyRate {
   std::shared_ptr<const TCurrencyConverter> converter_;
 };
 
+// Base and currency conversion would both read the same digits: one at a time. The entry whose mark was
+// just set keeps it and the other loses its own; an entry just unmarked leaves the other as it is.
+void OneConversionAtATime(const QAction& marked, QAction& other);
+
 }  // namespace sarvento

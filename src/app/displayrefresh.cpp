@@ -35,6 +35,9 @@ TDisplayRefresh::TDisplayRefresh(TLabel* label, QObject* parent, TTextReader rea
 TDisplayRefresh::~TDisplayRefresh() = default;
 
 void TDisplayRefresh::Refresh(const TDisplayInputs& inputs) {
+  if (!inputs.liveUpdates && Clipboard().ReadInProgress()) {
+    awaitsContent_ = true;
+  }
   const TKey key = KeyFor(inputs);
   if (Reuses(key)) {
     return;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/backgroundconversion.h"
 #include "clipboard/sharedtext.h"
@@ -34,6 +35,8 @@ struct TDisplayInputs {
   std::int32_t baseTo = 0;
   // Shared with a conversion on the worker thread, which only reads it. A new rate is a new object.
   std::shared_ptr<const TCurrencyConverter> currency = nullptr;
+  // Whether the label follows the clipboard (live updates): each change is captured and refreshed.
+  bool liveUpdates = true;
 };
 
 class TDisplayRefresh : public QObject {
@@ -63,6 +66,10 @@ class TDisplayRefresh : public QObject {
   void Captured(TSharedText entry, std::size_t prefixSize);
   // The capture's refresh is over: the entry text is not handed on to any later refresh.
   void CaptureEnded() { captured_.reset(); }
+  // The content of an announced change is in hand. Gives whether a refresh made while it was still
+  // being read is to be made again now: without live updates nothing else would show it. Once per
+  // such refresh; with live updates never, as the capture refreshes.
+  bool ContentInHand(bool liveUpdates) { return std::exchange(awaitsContent_, false) && !liveUpdates; }
 
  private:
   // What the label shows, as a function of its inputs. The clipboard's content enters as the number
@@ -109,6 +116,8 @@ class TDisplayRefresh : public QObject {
   // The inputs of the conversion under way, whose result the label is to show.
   std::optional<TKey> pendingKey_;
   TBackgroundConversion* conversion_ = nullptr;  // made on first use
+  // A refresh without live updates came while a change was still being read.
+  bool awaitsContent_ = false;
 };
 
 }  // namespace sarvento

@@ -200,11 +200,10 @@ QPoint TFormBases::KeyboardMenuPlace() const {
 }
 
 void TFormBases::FormShow() {
+  // A first run introduces the program with its About box.
   if (FirstRun) {
     FirstRun = false;
-    if (TOKBottomDlgAbout* about = AboutDialog()) {
-      ShowModal(*about);
-    }
+    AboutSarvento1Click();
   }
 }
 
@@ -213,13 +212,9 @@ void TFormBases::FormActivate() {
 }
 
 void TFormBases::RefreshLabel() {
-  // Without live updates nothing else shows a change whose content is still being read when the label
-  // is refreshed: the refresh is made again once it is in hand.
-  if (!ui_.UpdateWhenClipboardChanges1->isChecked() && Clipboard().ReadInProgress()) {
-    refreshAwaitsContent_ = true;
-  }
   refresh_->Refresh({ui_.BaseConversion1->isChecked(), ui_.ConvertEntireSelection1->isChecked(), BaseFrom,
-                     BaseTo, ui_.CurrencyConversion2->isChecked() ? currency_.Converter() : nullptr});
+                     BaseTo, ui_.CurrencyConversion2->isChecked() ? currency_.Converter() : nullptr,
+                     ui_.UpdateWhenClipboardChanges1->isChecked()});
 }
 
 void TFormBases::WindowFlagsClick() {
@@ -245,21 +240,12 @@ void TFormBases::AboutSarvento1Click() {
 }
 
 void TFormBases::BaseConversion1Click() {
-  // Base and currency conversion would both read the same digits: one at a time.
-  if (ui_.BaseConversion1->isChecked()) {
-    ui_.CurrencyConversion2->setChecked(false);
-  }
+  OneConversionAtATime(*ui_.BaseConversion1, *ui_.CurrencyConversion2);
   RefreshLabel();
 }
 
 void TFormBases::ConvertEntireSelection1Click() {
   RefreshLabel();
-}
-
-void TFormBases::ContentInHand() {
-  if (std::exchange(refreshAwaitsContent_, false) && !ui_.UpdateWhenClipboardChanges1->isChecked()) {
-    RefreshLabel();
-  }
 }
 
 void TFormBases::PopupMenu1Popup() {
@@ -278,9 +264,7 @@ void TFormBases::BaseSelection1Click() {
 }
 
 void TFormBases::CurrencyConversion2Click() {
-  if (ui_.CurrencyConversion2->isChecked()) {
-    ui_.BaseConversion1->setChecked(false);
-  }
+  OneConversionAtATime(*ui_.CurrencyConversion2, *ui_.BaseConversion1);
   RefreshLabel();
 }
 

@@ -10,7 +10,6 @@
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,13 +124,6 @@ class TFormBases : public QWidget {
   QPoint KeyboardMenuPlace() const;
   // The clipboard's content changed, as the viewer chain tells.
   void ClipboardNotified();
-  // A change was announced with its content in hand.
-  void ContentInHand();
-
-  template <typename T>
-  T Loaded(TOptionId id) const {
-    return std::get<T>(startupValues_.at(id));
-  }
 
   Ui::TFormBases ui_;
   QMenu* popupMenu_ = nullptr;
@@ -150,12 +142,9 @@ class TFormBases : public QWidget {
   std::int32_t maxClipboardMiB_ = 0;
   // The options in the settings file, and the values the start-up has read while it runs.
   TOptionStore store_;
-  std::map<TOptionId, TOptionValue> startupValues_;
 
   // What the label shows and the results it may show again.
   TDisplayRefresh* refresh_ = nullptr;
-  // A refresh without live updates came while a change was still being read.
-  bool refreshAwaitsContent_ = false;
 };
 
 // Removes the oldest entry of the main window's history list with its stored picture. Throws

@@ -36,7 +36,9 @@ void TFormBases::FormCreate() {
   if (link_ == nullptr) {
     connect(&Clipboard(), &TClipboard::Changed, this, [this] {
       SARVENTO_TRACE_EVENT("clipboard-changed");
-      ContentInHand();
+      if (refresh_->ContentInHand(ui_.UpdateWhenClipboardChanges1->isChecked())) {
+        RefreshLabel();
+      }
     });
     link_ = std::make_unique<TViewerLink>([this] { ClipboardNotified(); });
   }
@@ -65,7 +67,6 @@ void TFormBases::RunStartup() {
   LoadOptions(false);
   link_->Follow(ui_.UpdateWhenClipboardChanges1->isChecked());
   store_.EndStartup();
-  startupValues_.clear();
 }
 
 void TFormBases::LoadOptions(bool beforeClipboard) {
@@ -76,15 +77,13 @@ void TFormBases::LoadOptions(bool beforeClipboard) {
     std::optional<TOptionValue> def;
     if (option->screenDefault) {
       // Computed from the size as stored, before it is fitted.
-      const QPoint place = TWindowChrome::DefaultPlace(Loaded<std::int32_t>(TOptionId::kWidth),
-                                                       Loaded<std::int32_t>(TOptionId::kHeight));
+      const QPoint place = TWindowChrome::DefaultPlace(store_.Loaded<std::int32_t>(TOptionId::kWidth),
+                                                       store_.Loaded<std::int32_t>(TOptionId::kHeight));
       def = option->id == TOptionId::kTop ? place.y() : place.x();
     }
     const TOptionValue value = store_.Read(*option, def);
     if (option->entry != nullptr) {
       (ui_.*option->entry)->setChecked(std::get<bool>(value));
-    } else {
-      startupValues_.insert_or_assign(option->id, value);
     }
     ApplyStartupStep(option->then);
   }
@@ -95,24 +94,25 @@ void TFormBases::ApplyStartupStep(TStartupStep step) {
     case TStartupStep::kNone:
       break;
     case TStartupStep::kClipboardLimit:
-      maxClipboardMiB_ = Loaded<std::int32_t>(TOptionId::kMaxClipboardMiB);
+      maxClipboardMiB_ = store_.Loaded<std::int32_t>(TOptionId::kMaxClipboardMiB);
       SetClipboardLimit(maxClipboardMiB_ >= 1 ? static_cast<std::size_t>(maxClipboardMiB_) * kMiB
                                               : kDefaultClipboardLimit);
       break;
     case TStartupStep::kFontName:
-      fonts_.SetFamily(Loaded<std::string>(TOptionId::kFontName));
+      fonts_.SetFamily(store_.Loaded<std::string>(TOptionId::kFontName));
       break;
     case TStartupStep::kFontSize:
-      fonts_.SetSize(Loaded<std::int32_t>(TOptionId::kFontSize));
+      fonts_.SetSize(store_.Loaded<std::int32_t>(TOptionId::kFontSize));
       break;
     case TStartupStep::kPlace:
-      chrome_.Place(Loaded<std::int32_t>(TOptionId::kLeft), Loaded<std::int32_t>(TOptionId::kTop),
-                    Loaded<std::int32_t>(TOptionId::kWidth), Loaded<std::int32_t>(TOptionId::kHeight),
-                    TWindowChrome::MinimumSize(ui_.Label1->font()));
+      chrome_.Place(
+          store_.Loaded<std::int32_t>(TOptionId::kLeft), store_.Loaded<std::int32_t>(TOptionId::kTop),
+          store_.Loaded<std::int32_t>(TOptionId::kWidth), store_.Loaded<std::int32_t>(TOptionId::kHeight),
+          TWindowChrome::MinimumSize(ui_.Label1->font()));
       break;
     case TStartupStep::kBases:
-      BaseFrom = Loaded<std::int32_t>(TOptionId::kFrom);
-      BaseTo = Loaded<std::int32_t>(TOptionId::kTo);
+      BaseFrom = store_.Loaded<std::int32_t>(TOptionId::kFrom);
+      BaseTo = store_.Loaded<std::int32_t>(TOptionId::kTo);
       break;
     case TStartupStep::kStretch:
       views_.CheckStretchToFit();
@@ -137,19 +137,17 @@ void TFormBases::ApplyStartupStep(TStartupStep step) {
       UpdateHistoryToolTip();
       break;
     case TStartupStep::kSizeCaption:
-      sizes_->Set(Loaded<std::int32_t>(TOptionId::kMaxListItems));
+      sizes_->Set(store_.Loaded<std::int32_t>(TOptionId::kMaxListItems));
       break;
     case TStartupStep::kCurrencyRows:
       // The rows' keys follow each other in the names: amount, currency, symbol, location, twice.
       currency_.LoadRows([this](int n) {
-        return Loaded<std::string>(static_cast<TOptionId>(static_cast<int>(TOptionId::kAmount1) + n));
+        return store_.Loaded<std::string>(static_cast<TOptionId>(static_cast<int>(TOptionId::kAmount1) + n));
       });
       break;
     case TStartupStep::kCurrency:
       // A file may say both conversions are on (written by hand): base conversion, the older, keeps it.
-      if (ui_.BaseConversion1->isChecked()) {
-        ui_.CurrencyConversion2->setChecked(false);
-      }
+      OneConversionAtATime(*ui_.BaseConversion1, *ui_.CurrencyConversion2);
       currency_.Apply(*ui_.CurrencyConversion2);
       break;
   }
@@ -171,10 +169,7 @@ void TFormBases::FormClose() {
                            .maxClipboardMiB = maxClipboardMiB_,
                            .currencyFrom = currency_.From,
                            .currencyTo = currency_.To};
-  store_.Save(*IniFile, [this, &state](const TOption& option) {
-    return option.entry != nullptr ? TOptionValue((ui_.*option.entry)->isChecked())
-                                   : StoredValue(option, state);
-  });
+  store_.Save(*IniFile, [this, &state](const TOption& option) { return CurrentValue(option, ui_, state); });
   IniFile.reset();
 }
 

@@ -1,6 +1,7 @@
-// The options of the settings file, each declared once: its section, key, type and default, the menu
-// entry whose check mark holds it (if one does), its place in the start-up's order of reading and the
-// step that applies it once read. The close writes them in the table's order.
+// The options of the settings file, each declared once: its section, key, type and default, where the
+// close takes its value from (the menu entry whose check mark holds it, or the part of the window's
+// state that does), its place in the start-up's order of reading and the step that applies it once
+// read. The close writes them in the table's order.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/currency.h"
 #include "ui_mainwindow.h"
 
 namespace sarvento {
@@ -75,13 +77,31 @@ enum class TStartupStep {
   kCurrency,        // the currency entry: caption, enabled, one conversion at a time
 };
 
+// What the window holds of the options that no menu entry holds, as the close reads it.
+struct TWindowState {
+  std::string fontName;
+  std::int32_t fontSize = 0;
+  std::int32_t top = 0;
+  std::int32_t left = 0;
+  std::int32_t height = 0;
+  std::int32_t width = 0;
+  std::int32_t from = 0;
+  std::int32_t to = 0;
+  std::int32_t maxListItems = 0;
+  std::int32_t maxClipboardMiB = 0;
+  TCurrencyRow currencyFrom;
+  TCurrencyRow currencyTo;
+};
+
 struct TOption {
   TOptionId id;
   const char* section;
   const char* key;
   TOptionValue def;
-  // The menu entry whose check mark holds the option; any other is read back by the main window.
+  // Where the close takes the value from: the menu entry whose check mark holds the option, or else
+  // its part of the window's state, as the file is to hold it. A row has one of the two.
   QAction* Ui::TFormBases::*entry = nullptr;
+  TOptionValue (*value)(const TWindowState&) = nullptr;
   // The option's place in the start-up's reading (from 1; 0 is read before the clipboard's first read,
   // ahead of everything else), and what is done once it is read.
   int startupOrder = 0;
@@ -98,6 +118,16 @@ std::span<const TOption> Options();
 // The options in the order the start-up reads them.
 std::span<const TOption* const> StartupOrder();
 const TOption& OptionNamed(TOptionId id);
+
+// The value of an option that no menu entry holds, in state, as the file is to hold it. Throws
+// std::logic_error for an option that a menu entry holds.
+TOptionValue StoredValue(const TOption& option, const TWindowState& state);
+// The value the close writes: the mark of the option's menu entry in ui, or its part of state.
+TOptionValue CurrentValue(const TOption& option, const Ui::TFormBases& ui, const TWindowState& state);
+
+// A text value as the file must hold it to read back the same: the reading drops blanks around a
+// value and one pair of quotes round it, so such a value is put in quotes.
+std::string Quoted(const std::string& value);
 
 // Writes one line per option, in the close's order, four fields separated by tabs: section, key,
 // default as the file holds it ("screen" for a default the screen decides), and "always" for a key the

@@ -1,6 +1,5 @@
 #include "app/optionstore.h"
 
-#include <stdexcept>
 #include <utility>
 
 namespace sarvento {
@@ -38,6 +37,7 @@ TOptionValue TOptionStore::Read(const TOption& option, std::optional<TOptionValu
     TheSettingsReadHook()(key);
   }
   loaded_.emplace(key);
+  read_.insert_or_assign(option.id, value);
   return value;
 }
 
@@ -87,62 +87,6 @@ void TOptionStore::Save(TIniFile& file, const std::function<TOptionValue(const T
     // The bare file name tells a user nothing about where the file lies: name it in full.
     throw EIniFileException("Unable to write to " + file.Path().string());
   }
-}
-
-std::string Quoted(const std::string& value) {
-  if (value.empty()) {
-    return value;
-  }
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  const bool quotedAlready =
-      value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
-  if (blank(value.front()) || blank(value.back()) || quotedAlready) {
-    return '"' + value + '"';
-  }
-  return value;
-}
-
-TOptionValue StoredValue(const TOption& option, const TWindowState& state) {
-  const auto row = [&state](TOptionId id, TOptionId first) -> const TCurrencyRow& {
-    return id == first ? state.currencyFrom : state.currencyTo;
-  };
-  switch (option.id) {
-    case TOptionId::kFontName:
-      return state.fontName;
-    case TOptionId::kFrom:
-      return state.from;
-    case TOptionId::kTo:
-      return state.to;
-    case TOptionId::kFontSize:
-      return state.fontSize;
-    case TOptionId::kTop:
-      return state.top;
-    case TOptionId::kLeft:
-      return state.left;
-    case TOptionId::kHeight:
-      return state.height;
-    case TOptionId::kWidth:
-      return state.width;
-    case TOptionId::kMaxListItems:
-      return state.maxListItems;
-    case TOptionId::kMaxClipboardMiB:
-      return state.maxClipboardMiB;
-    case TOptionId::kAmount1:
-    case TOptionId::kAmount2:
-      return row(option.id, TOptionId::kAmount1).amount;
-    case TOptionId::kCurrency1:
-    case TOptionId::kCurrency2:
-      return row(option.id, TOptionId::kCurrency1).code;
-    case TOptionId::kSymbol1:
-    case TOptionId::kSymbol2:
-      return Quoted(row(option.id, TOptionId::kSymbol1).symbol);
-    case TOptionId::kLocation1:
-    case TOptionId::kLocation2:
-      return std::string(row(option.id, TOptionId::kLocation1).symbolAfter ? kSymbolAfter : kSymbolBefore);
-    default:
-      break;
-  }
-  throw std::logic_error("option without a value");
 }
 
 }  // namespace sarvento

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/options.h"
-#include "core/currency.h"
 #include "core/inifile.h"
 
 namespace sarvento {
@@ -22,12 +21,21 @@ class TOptionStore {
   // The start-up's reading: the file read and parsed once, until EndStartup.
   void BeginStartup(const TIniFile& file);
   bool StartupOpen() const { return startup_.has_value(); }
-  void EndStartup() { startup_.reset(); }
+  void EndStartup() {
+    startup_.reset();
+    read_.clear();
+  }
   // The key's text as the file holds it, fallback where it has no such key; read without being
   // counted as read.
   std::string Text(const TOption& option, const std::string& fallback) const;
   // Reads an option, with its table default or the one given; the key is written back at close.
   TOptionValue Read(const TOption& option, std::optional<TOptionValue> def = std::nullopt);
+  // A value the start-up has read, until EndStartup: the steps that apply an option once read take it
+  // from here. Throws std::out_of_range for an option not read yet.
+  template <typename T>
+  T Loaded(TOptionId id) const {
+    return std::get<T>(read_.at(id));
+  }
 
   // The options of the section are to be written whole at close, defaults included.
   void WriteWhole(std::string_view section);
@@ -44,30 +52,8 @@ class TOptionStore {
   std::set<std::string, std::less<>> loaded_;
   // The values of additive keys that were missing from the settings file, as the start-up took them.
   std::map<std::string, TOptionValue, std::less<>> absent_;
+  // The values the start-up has read so far.
+  std::map<TOptionId, TOptionValue> read_;
 };
-
-// What the window holds of the options that no menu entry holds, as the close reads it.
-struct TWindowState {
-  std::string fontName;
-  std::int32_t fontSize = 0;
-  std::int32_t top = 0;
-  std::int32_t left = 0;
-  std::int32_t height = 0;
-  std::int32_t width = 0;
-  std::int32_t from = 0;
-  std::int32_t to = 0;
-  std::int32_t maxListItems = 0;
-  std::int32_t maxClipboardMiB = 0;
-  TCurrencyRow currencyFrom;
-  TCurrencyRow currencyTo;
-};
-
-// The value of an option that no menu entry holds, in state, as the file is to hold it. Throws
-// std::logic_error for an option that a menu entry holds.
-TOptionValue StoredValue(const TOption& option, const TWindowState& state);
-
-// A text value as the file must hold it to read back the same: the reading drops blanks around a
-// value and one pair of quotes round it, so such a value is put in quotes.
-std::string Quoted(const std::string& value);
 
 }  // namespace sarvento

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <array>
+#include <initializer_list>
 #include <string>
 
 #include "app/currencyrate.h"
@@ -79,6 +80,32 @@ TEST(CurrencyRateTest, RowsReadFromTheirKeysInOrderWithTheLocationInAnyCase) {
     rate.LoadRows([&texts](int n) { return texts.at(static_cast<std::size_t>(n)); });
     EXPECT_EQ(rate.From, (TCurrencyRow{"1000", "", "kr", c.after})) << c.location;
     EXPECT_EQ(rate.To, (TCurrencyRow{"920.5", "EUR", "", false})) << c.location;
+  }
+}
+
+TEST(CurrencyRateTest, OneConversionAtATime) {
+  const struct {
+    bool marked;
+    bool otherBefore;
+    bool otherAfter;
+  } cases[] = {
+      {true, true, false},
+      {true, false, false},
+      {false, true, true},
+      {false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "marked " << c.marked << ", other " << c.otherBefore);
+    QAction marked;
+    QAction other;
+    for (QAction* entry : {&marked, &other}) {
+      entry->setCheckable(true);
+    }
+    marked.setChecked(c.marked);
+    other.setChecked(c.otherBefore);
+    OneConversionAtATime(marked, other);
+    EXPECT_EQ(marked.isChecked(), c.marked);
+    EXPECT_EQ(other.isChecked(), c.otherAfter);
   }
 }
 

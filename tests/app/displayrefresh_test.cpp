@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QThreadPool>
 #include <functional>
 #include <string>
@@ -126,6 +127,47 @@ TEST_F(DisplayRefreshTest, CapturedTextIsHandedToTheNextRefreshOfTheSameChangeOn
   Offer("1a");
   refresh_.Refresh(kPlain);
   EXPECT_EQ(Caption(), "1a");
+}
+
+// A clipboard that has seen a change and is still reading its content, for as long as the test says.
+class ReadingClipboard : public TSnapshotClipboard {
+ public:
+  bool ReadInProgress() const override { return reading; }
+  bool reading = false;
+
+ protected:
+  void Write(QMimeData* data, TClipboardSnapshot) override { delete data; }
+};
+
+TEST_F(DisplayRefreshTest, RefreshDuringAReadWithoutLiveUpdatesIsAskedForAgainOnce) {
+  const struct {
+    const char* name;
+    bool liveAtRefresh;
+    bool readingAtRefresh;
+    bool liveWhenInHand;
+    bool again;
+  } cases[] = {
+      {"NoLiveUpdatesDuringARead", false, true, false, true},
+      {"NoLiveUpdatesNoRead", false, false, false, false},
+      // With live updates the capture of the change refreshes the label.
+      {"LiveUpdatesDuringARead", true, true, true, false},
+      {"LiveUpdatesTurnedOnDuringTheRead", false, true, true, false},
+      {"LiveUpdatesTurnedOffDuringTheRead", true, true, false, false},
+  };
+  ReadingClipboard clipboard;
+  SetClipboardForTesting(&clipboard);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDisplayInputs inputs = kPlain;
+    inputs.liveUpdates = c.liveAtRefresh;
+    clipboard.reading = c.readingAtRefresh;
+    refresh_.Refresh(inputs);
+    refresh_.Refresh(inputs);  // asked for twice during the read, made again once
+    clipboard.reading = false;
+    EXPECT_EQ(refresh_.ContentInHand(c.liveWhenInHand), c.again);
+    EXPECT_FALSE(refresh_.ContentInHand(false)) << "made again for a later change too";
+  }
+  SetClipboardForTesting(nullptr);
 }
 
 class LargeRefreshTest : public DisplayRefreshTest {

@@ -5,8 +5,11 @@
 #include <QScreen>
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string_view>
 
 #include "main_fixture.h"
+#include "settingskeys.h"
 
 namespace sarvento::testing {
 namespace {
@@ -16,19 +19,26 @@ class SettingsTest : public AppTest {};
 TEST_F(SettingsTest, FirstRunClosedWithoutChangeWritesEveryDefaultInSaveOrder) {
   Start();
   ASSERT_TRUE(Form().close());
+  // The file the tests' list of keys describes: the keys written from the first run on, in their order,
+  // each with its default, a blank line between sections.
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(
-      SettingsText(),
-      "[Base]\nFrom=16\nTo=10\n\n"
-      "[General]\nFontName=Courier New\nFontSize=8\n"
-      "Top=" +
-          std::to_string(screen.height() - 64) + "\nLeft=" + std::to_string(screen.width() - 100) +
-          "\nHeight=32\nWidth=100\n"
-          "AlwaysOnTop=1\nConvertEntireSelection=1\nNoTitleBar=1\nBaseConversion=0\n"
-          "UpdateWhenClipboardChanges=1\nStretchtoFit=1\nViewasText=0\nViewasBitmapGraphic=0\n"
-          "ViewasVectorGraphic=0\nAutoselectViewType=1\nIncludeDateTime=1\nScrollingClipboardHistory=0\n"
-          "ScrollingClipboardHistoryasText=1\nShowFullListIteminToolTip=1\n"
-          "ForceSelectedListItemOntoClipboard=1\nMaxListItems=5\nStoreGraphicsinListItems=1\n");
+  const std::map<std::string_view, int> screenDefaults{{"Top", screen.height() - 64},
+                                                       {"Left", screen.width() - 100}};
+  std::string expected;
+  std::string_view section;
+  for (const ListedSetting& setting : kListedSettings) {
+    if (!setting.always) {
+      continue;
+    }
+    if (setting.section != section) {
+      expected += std::string(section.empty() ? "" : "\n") + "[" + std::string(setting.section) + "]\n";
+      section = setting.section;
+    }
+    const std::string value =
+        setting.def == "screen" ? std::to_string(screenDefaults.at(setting.key)) : std::string(setting.def);
+    expected += std::string(setting.key) + "=" + value + "\n";
+  }
+  EXPECT_EQ(SettingsText(), expected);
 }
 
 TEST_F(SettingsTest, EveryStoredValueComesBackUnchanged) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "settingskeys.h"
 
 namespace sarvento {
 namespace {
@@ -46,6 +47,24 @@ TEST(OptionsTest, ListGivesEveryOptionInTheCloseOrder) {
   EXPECT_EQ(lines[8], "General\tAlwaysOnTop\t1\talways");
   EXPECT_NE(out.str().find("General\tMaxClipboardMiB\t"), std::string::npos);
   EXPECT_NE(out.str().find("Currency\tCurrency1\t\twhen-used\n"), std::string::npos);
+}
+
+TEST(OptionsTest, TableSaysWhatTheTestsListOfKeysSays) {
+  // The list the other tests take their keys from, in the form `--list-settings` prints it.
+  std::string listed;
+  for (const ListedSetting& setting : kListedSettings) {
+    listed += std::string(setting.section) + "\t" + std::string(setting.key) + "\t" +
+              std::string(setting.def) + "\t" + (setting.always ? "always" : "when-used") + "\n";
+  }
+  std::ostringstream out;
+  ListSettings(out);
+  EXPECT_EQ(out.str(), listed);
+  // And each option of the type listed.
+  const char* const typeNames[] = {"text", "number", "mark"};  // in TOptionValue's order
+  ASSERT_EQ(Options().size(), std::size(kListedSettings));
+  for (std::size_t i = 0; i < Options().size(); ++i) {
+    EXPECT_EQ(typeNames[Options()[i].def.index()], kListedSettings[i].type) << Options()[i].key;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // form the settings file holds them.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -67,6 +69,26 @@ TEST(OptionStateTest, EveryOptionHasAValueFromTheStateOrTheMenu) {
       EXPECT_EQ(StoredValue(option, state).index(), option.def.index()) << option.key;
     }
   }
+}
+
+TEST(OptionStateTest, StartupKeepsWhatItReadUntilItEnds) {
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  const std::filesystem::path path = directory.path().toStdString();
+  std::ofstream(path / "sarvento.ini") << "[General]\nFontSize=12\nFontName=Mono\n";
+  const TIniFile file("sarvento.ini", path);
+  TOptionStore store;
+  store.BeginStartup(file);
+  store.Read(OptionNamed(TOptionId::kFontSize));
+  store.Read(OptionNamed(TOptionId::kMaxListItems));           // not in the file: its default
+  store.Read(OptionNamed(TOptionId::kTop), std::int32_t{-7});  // a default given by the start-up
+  EXPECT_EQ(store.Loaded<std::int32_t>(TOptionId::kFontSize), 12);
+  EXPECT_EQ(store.Loaded<std::int32_t>(TOptionId::kMaxListItems), 5);
+  EXPECT_EQ(store.Loaded<std::int32_t>(TOptionId::kTop), -7);
+  EXPECT_THROW(store.Loaded<std::string>(TOptionId::kFontName), std::out_of_range) << "not read yet";
+  store.EndStartup();
+  EXPECT_THROW(store.Loaded<std::int32_t>(TOptionId::kFontSize), std::out_of_range)
+      << "kept past the start-up";
 }
 
 }  // namespace

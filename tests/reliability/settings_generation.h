@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "settingskeys.h"
+
 namespace sarvento::reliability {
 
 enum class KeyType { String, Integer, Boolean };
@@ -15,38 +17,24 @@ enum class KeyType { String, Integer, Boolean };
 struct SettingsKey {
   std::string_view section;
   std::string_view key;
-  KeyType type;
+  KeyType type = KeyType::String;
 };
 
-// The keys in the order of the save: Base, then General with the font, the geometry (top, left,
-// height, width), the fifteen options and the history size.
-inline constexpr std::array<SettingsKey, 25> kSaveOrder{{
-    {"Base", "From", KeyType::Integer},
-    {"Base", "To", KeyType::Integer},
-    {"General", "FontName", KeyType::String},
-    {"General", "FontSize", KeyType::Integer},
-    {"General", "Top", KeyType::Integer},
-    {"General", "Left", KeyType::Integer},
-    {"General", "Height", KeyType::Integer},
-    {"General", "Width", KeyType::Integer},
-    {"General", "AlwaysOnTop", KeyType::Boolean},
-    {"General", "ConvertEntireSelection", KeyType::Boolean},
-    {"General", "NoTitleBar", KeyType::Boolean},
-    {"General", "BaseConversion", KeyType::Boolean},
-    {"General", "UpdateWhenClipboardChanges", KeyType::Boolean},
-    {"General", "StretchtoFit", KeyType::Boolean},
-    {"General", "ViewasText", KeyType::Boolean},
-    {"General", "ViewasBitmapGraphic", KeyType::Boolean},
-    {"General", "ViewasVectorGraphic", KeyType::Boolean},
-    {"General", "AutoselectViewType", KeyType::Boolean},
-    {"General", "IncludeDateTime", KeyType::Boolean},
-    {"General", "ScrollingClipboardHistory", KeyType::Boolean},
-    {"General", "ScrollingClipboardHistoryasText", KeyType::Boolean},
-    {"General", "ShowFullListIteminToolTip", KeyType::Boolean},
-    {"General", "ForceSelectedListItemOntoClipboard", KeyType::Boolean},
-    {"General", "MaxListItems", KeyType::Integer},
-    {"General", "StoreGraphicsinListItems", KeyType::Boolean},
-}};
+constexpr KeyType TypeNamed(std::string_view type) {
+  return type == "number" ? KeyType::Integer : type == "mark" ? KeyType::Boolean : KeyType::String;
+}
+
+// The keys the save writes from the first run on, in its order, from the tests' list of keys.
+inline constexpr auto kSaveOrder = [] {
+  std::array<SettingsKey, AlwaysWrittenCount()> keys{};
+  std::size_t next = 0;
+  for (const ListedSetting& setting : kListedSettings) {
+    if (setting.always) {
+      keys[next++] = {setting.section, setting.key, TypeNamed(setting.type)};
+    }
+  }
+  return keys;
+}();
 
 inline constexpr std::string_view kSettingsFileName = "sarvento.ini";
 
