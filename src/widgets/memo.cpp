@@ -484,7 +484,12 @@ void TMemo::paintEvent(QPaintEvent* event) {
     return;
   }
   painter.setPen(text);
+  const int width = viewport()->width();
+  const bool showCursor = hasFocus();
+  const Impl::Row cursorRow = showCursor ? d_->RowOf(d_->cursor) : Impl::Row{};
   Impl::Row r = d_->top;
+  // The segment drawn last, by its line and number.
+  std::pair<qint64, std::size_t> lastSegment{-1, 0};
   for (int row = 0;; ++row) {
     const int y = row * lineHeight;
     if (y > area.bottom()) {
@@ -493,25 +498,34 @@ void TMemo::paintEvent(QPaintEvent* event) {
     if (y + lineHeight > area.top()) {
       const Impl::Segment s = d_->SegmentAt(r.line, r.segment);
       const QPointF origin(TTextPainter::kMargin, y - r.row * lineHeight);
-      const QRectF band(0, y, viewport()->width(), lineHeight);
       // The selection's part of this segment, in logical order: Qt shows it as its own text views do.
       QList<QTextLayout::FormatRange> selections;
       const std::size_t length = d_->Length(r.line);
-      if (selFrom != selTo && selFrom.line <= r.line && r.line <= selTo.line) {
-        const std::size_t from = std::max(s.start, selFrom.line == r.line ? selFrom.byte : 0);
-        const std::size_t to = std::min(s.end, selTo.line == r.line ? selTo.byte : length);
-        if (from < to) {
-          const int first = s.laid->drawn.Position(from - s.start);
-          selections.append({first, s.laid->drawn.Position(to - s.start) - first, selected});
+      const bool inSelection = selFrom != selTo && selFrom.line <= r.line && r.line <= selTo.line;
+      // A segment's rows in view are drawn in one call, at its first row in view. Qt's layout draws the
+      // rows that touch the clip, and a row in a fallback font is taller than the grid's, so a clip
+      // per row would draw each row again with its neighbours': three times the glyphs, and
+      // antialiased edges blended darker than the text is.
+      if (lastSegment != std::pair{r.line, r.segment}) {
+        lastSegment = {r.line, r.segment};
+        if (inSelection) {
+          const std::size_t from = std::max(s.start, selFrom.line == r.line ? selFrom.byte : 0);
+          const std::size_t to = std::min(s.end, selTo.line == r.line ? selTo.byte : length);
+          if (from < to) {
+            const int first = s.laid->drawn.Position(from - s.start);
+            selections.append({first, s.laid->drawn.Position(to - s.start) - first, selected});
+          }
         }
-        // A selected line break shows as a blank's width after the line's last row.
-        if (selTo.line > r.line && s.end == length && r.row + 1 == s.laid->Rows()) {
-          const double x = origin.x() + s.laid->RowX(r.row) + s.laid->RowWidth(r.row);
-          painter.fillRect(QRectF(x, y, d_->painter.CharWidth(), lineHeight), selected.background());
-        }
+        const int rowsLeft = std::max(1, s.laid->Rows() - r.row);
+        const double bottom = std::min<double>(y + rowsLeft * lineHeight, area.bottom() + 1);
+        s.laid->Draw(&painter, origin, selections, QRectF(0, y, width, bottom - y));
       }
-      s.laid->Draw(&painter, origin, selections, band);
-      if (hasFocus() && d_->RowOf(d_->cursor) == r) {
+      // A selected line break shows as a blank's width after the line's last row.
+      if (inSelection && selTo.line > r.line && s.end == length && r.row + 1 == s.laid->Rows()) {
+        const double x = origin.x() + s.laid->RowX(r.row) + s.laid->RowWidth(r.row);
+        painter.fillRect(QRectF(x, y, d_->painter.CharWidth(), lineHeight), selected.background());
+      }
+      if (showCursor && cursorRow == r) {
         const double x = TTextPainter::kMargin + d_->XOf(d_->cursor);
         painter.fillRect(QRectF(x, y, 1, lineHeight), text);
       }

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
@@ -151,6 +152,66 @@ TEST_F(UnicodeLog, RowsAreWhatFitsByTheFontsAdvances) {
       }
       start = end;
     }
+  }
+}
+
+// A wrapped line is drawn as Qt draws its own layout of it once: every glyph blended once (a glyph
+// drawn again on itself has darker antialiased edges), on rows of the grid's height, whatever the
+// fallback fonts' heights. The page in view starts inside the line and shows its rows to the bottom.
+// Each line is shorter than a segment, so that Qt's layout of the whole line is the one the log makes.
+TEST_F(UnicodeLog, WrappedRowsAreDrawnOnceAsQtDrawsThem) {
+  const WrapCase cases[] = {
+      {"Cjk", CjkLine(1300) + "|END"},
+      {"MixedScripts",
+       Repeat("abc \xE4\xB8\xAD\xE6\x96\x87 \xED\x95\x9C\xEA\xB5\xAD \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
+              "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 e\xCC\x81 123 ",
+              80)},
+      {"Ascii", Repeat("the quick brown fox ", 200)},
+  };
+  memo.clearFocus();  // no cursor drawn
+  const int lineHeight = QFontMetrics(memo.font()).height();
+  const int ascent = QFontMetrics(memo.font()).ascent();
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SKIP_UNLESS_DRAWN(memo.font(), c.text);
+    memo.Clear();
+    memo.Add(c.text);
+    QTextLayout reference(VisibleText(c.text), memo.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    option.setTextDirection(Qt::LeftToRight);
+    reference.setTextOption(option);
+    reference.beginLayout();
+    for (int row = 0;; ++row) {
+      QTextLine line = reference.createLine();
+      if (!line.isValid()) {
+        break;
+      }
+      line.setLineWidth(Room());
+      line.setPosition(QPointF(0, row * lineHeight + ascent - line.ascent()));
+    }
+    reference.endLayout();
+    const int viewRows = memo.viewport()->height() / lineHeight;
+    ASSERT_LE(c.text.size(), kSegmentBytes);
+    ASSERT_GT(reference.lineCount(), viewRows + 3);
+    // The view at the line's end shows its last rows; the first of them is the top row drawn.
+    const int firstRow = reference.lineCount() - viewRows;
+    const QImage shown = memo.viewport()->grab().toImage();
+    QImage expected(shown.size(), shown.format());
+    expected.fill(memo.palette().color(QPalette::Base));
+    {
+      QPainter painter(&expected);
+      painter.setPen(memo.palette().color(QPalette::Text));
+      painter.setFont(memo.font());
+      reference.draw(&painter, QPointF(kMargin, -firstRow * lineHeight));
+    }
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        differing += shown.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 
