@@ -374,5 +374,91 @@ TEST(UnicodeLabel, ScrollRangeReachesTheEndOfAWideLine) {
   }
 }
 
+struct CutCase {
+  const char* name;
+  std::string line;
+  std::string cutBefore;    // the cut asked for lies just before the first occurrence of this
+  std::string movedBefore;  // and is moved to just before the first of this ("" : it stays)
+};
+
+// Where a cut that would fall inside a right-to-left run goes: back to before the last left-to-right
+// letter before the run; a cut between a run and left-to-right text, or in a run too long to get out
+// of, stays.
+TEST(SegmentCut, MovesOutOfRightToLeftRuns) {
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // שלום
+  const std::string lamed = "\xD7\x9C";                           // ל
+  const CutCase cases[] = {
+      {"InsideTheRun", "abc " + shalom + " xyz", lamed, "c "},
+      {"DigitsAfterTheRun", "abc " + shalom + " 123 xyz", "123", "c "},
+      {"BlankAfterTheRun", "abc " + shalom + " xyz", " xyz", ""},
+      {"LetterAfterTheRun", "abc " + shalom + "xyz", "xyz", ""},
+      {"NoRun", "abc 123 xyz", "123", ""},
+      {"RunLongerThanTheWindow", "a" + Repeat(shalom, 10) + "|" + Repeat(shalom, 10), "|", ""},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t pos = c.line.find(c.cutBefore);
+    ASSERT_NE(pos, std::string::npos);
+    const std::size_t expected = c.movedBefore.empty() ? pos : c.line.find(c.movedBefore);
+    EXPECT_EQ(OutsideRightToLeftRun(c.line, pos, 64), expected);
+  }
+}
+
+struct RunCase {
+  const char* name;
+  std::string text;
+  std::string run;  // the right-to-left part that lies across a nominal segment start of the label
+};
+
+// A line longer than the label's segments, with right-to-left text where one segment would end: the
+// label shows it in the order Qt's layout of the whole line shows it, so each character is found at
+// the place it is drawn at.
+TEST(UnicodeLabel, RightToLeftRunsAcrossSegmentsKeepTheirDisplayOrder) {
+  const std::string kHebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ";                  // שלום
+  const std::string kArabic = "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ";  // السلام
+  const std::string lead = Repeat("abc ", 500);  // 2,000 bytes: the runs below reach past 2,048
+  const RunCase cases[] = {
+      {"Hebrew", lead + Repeat(kHebrew, 20) + "xyz", Repeat(kHebrew, 20)},
+      {"ArabicAndDigits", lead + Repeat(kArabic + "123 ", 8) + "xyz", Repeat(kArabic + "123 ", 8)},
+      {"Mixed", lead + "(" + Repeat(kHebrew + kArabic, 6) + ") xyz", Repeat(kHebrew + kArabic, 6)},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLabel label;
+    label.setFont(DisplayFont());
+    SKIP_UNLESS_DRAWN(label.font(), c.run);
+    label.SetAutoSize(true);
+    label.SetCaption(c.text);
+    const TDrawnText drawn = DrawnText(c.text);
+    QTextLayout reference(drawn.text, label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    reference.setTextOption(option);
+    reference.beginLayout();
+    QTextLine line = reference.createLine();
+    line.setLineWidth(1.0e6);
+    reference.endLayout();
+    const int from = drawn.Position(c.text.find(c.run));
+    const int to = drawn.Position(c.text.find(c.run) + c.run.size());
+    int looked = 0;
+    for (int i = from; i < to; ++i) {
+      QRectF glyph;
+      for (const QGlyphRun& run : reference.glyphRuns(i, 1)) {
+        glyph |= run.boundingRect();
+      }
+      if (glyph.width() < 2) {
+        continue;  // a blank: nothing drawn
+      }
+      // A quarter into the glyph: nearest to its left edge, whichever way its script runs.
+      const double x = glyph.left() + glyph.width() / 4;
+      const int cursor = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+      EXPECT_EQ(label.ByteAt(0, x), drawn.byteAt[static_cast<std::size_t>(cursor)]) << "character " << i;
+      ++looked;
+    }
+    EXPECT_GT(looked, (to - from) / 2);
+  }
+}
+
 }  // namespace
 }  // namespace sarvento
