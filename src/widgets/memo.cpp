@@ -138,10 +138,16 @@ struct TMemo::Impl {
     const TSharedText bytes = store->Bytes(l.start + from, to - from);
     return from + ClusterStartBefore(bytes.View(), pos - from);
   }
+  // The segment that holds byte `byte`: the one it starts, where it is a segment's start.
   std::size_t SegmentOfByte(const Line& l, std::size_t byte) const {
-    std::size_t k = std::min(byte / kSegmentBytes, SegmentsOf(l) - 1);
+    const std::size_t count = SegmentsOf(l);
+    std::size_t k = std::min(byte / kSegmentBytes, count - 1);
     while (k > 0 && byte < SegmentStartOf(l, k)) {
       --k;
+    }
+    // A segment starts at or before its nominal start: the byte may lie in the next one.
+    if (k + 1 < count && byte >= SegmentStartOf(l, k + 1)) {
+      ++k;
     }
     return k;
   }

@@ -242,6 +242,10 @@ std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size,
   while (k > 0 && byte < SegmentStart(line, k, size, cut)) {
     --k;
   }
+  // A segment starts at or before its nominal start: the byte may lie in the next one.
+  if (k + 1 < count && byte >= SegmentStart(line, k + 1, size, cut)) {
+    ++k;
+  }
   return k;
 }
 

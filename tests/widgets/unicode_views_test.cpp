@@ -335,6 +335,20 @@ TEST_F(UnicodeLog, DragSelectsWhatIsUnderTheMouse) {
   }
 }
 
+// Where a segment starts before its nominal start (its first cluster began earlier), the cursor at
+// that start is in that segment: Shift+Right from there selects the cluster.
+TEST_F(UnicodeLog, ShiftRightFromTheStartOfASegmentSelectsItsFirstCluster) {
+  const std::string cluster = "e" + Repeat("\xCC\x81", 10);  // e and ten combining acute accents
+  const std::string lead(kSegmentBytes - 6, 'a');
+  memo.Add(lead + cluster + "xyz");
+  memo.SelectBytes(lead.size(), lead.size());
+  QTest::keyClick(&memo, Qt::Key_Right, kShift);
+  EXPECT_EQ(Copied(), cluster);
+  // The same place as the label's segments see it.
+  EXPECT_EQ(SegmentOf(lead + cluster + "xyz", lead.size()), 1u);
+  EXPECT_EQ(SegmentOf(lead + cluster + "xyz", lead.size() - 1), 0u);
+}
+
 // A NUL and the other control characters are kept whole end to end in the log and drawn as symbols.
 TEST_F(UnicodeLog, ControlCharactersAreKeptAndCopiedWhole) {
   const std::string text = "NUL[\0]SOH[\x01]ESC[\x1b]DEL[\x7f]end"s;
