@@ -38,6 +38,10 @@ constexpr std::size_t kMostWaitingBytes = std::size_t{64} << 20;
 // How far back from a segment's nominal start its grapheme cluster's start is looked for: more than
 // the longest walk of ClusterStartBefore (64 code points of marks, then 64 regional indicators).
 constexpr std::size_t kClusterWindow = 1024;
+// How far back a segment's start is moved to keep a right-to-left run out of two segments (and how far
+// ahead the text is looked at to tell whether the start lies in one): a segment's last row then ends
+// before the run, and the run is put in display order in one row, as far as the view's width lets it.
+constexpr std::size_t kRunWindow = 1024;
 
 // The line break that ends every added text in the store.
 const TSharedText kBreak(nullptr, "\n");
@@ -123,8 +127,8 @@ struct TMemo::Impl {
   static std::size_t SegmentsOf(const Line& l) {
     return std::max<std::size_t>(1, (l.Size() + kSegmentBytes - 1) / kSegmentBytes);
   }
-  // Where segment k of line l starts: as SegmentStart finds it in the line's bytes, from the bytes
-  // around the nominal start alone.
+  // Where segment k of line l starts: at a grapheme cluster's start, moved out of a right-to-left run
+  // (OutsideRightToLeftRun), found from the bytes around the nominal start alone.
   std::size_t SegmentStartOf(const Line& l, std::size_t k) const {
     if (k == 0) {
       return 0;
@@ -133,10 +137,12 @@ struct TMemo::Impl {
       return l.Size();
     }
     const std::size_t pos = k * kSegmentBytes;
-    const std::size_t from = pos - std::min(pos, kClusterWindow);
-    const std::size_t to = std::min(l.Size(), pos + 8);
+    // Back from the nominal start to a cluster's start, back out of a run, back to that cluster's start.
+    const std::size_t from = pos - std::min(pos, 2 * kClusterWindow + kRunWindow);
+    const std::size_t to = std::min(l.Size(), pos + kRunWindow);
     const TSharedText bytes = store->Bytes(l.start + from, to - from);
-    return from + ClusterStartBefore(bytes.View(), pos - from);
+    const std::string_view view = bytes.View();
+    return from + OutsideRightToLeftRun(view, ClusterStartBefore(view, pos - from), kRunWindow);
   }
   // The segment that holds byte `byte`: the one it starts, where it is a segment's start.
   std::size_t SegmentOfByte(const Line& l, std::size_t byte) const {

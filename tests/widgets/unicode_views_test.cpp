@@ -335,18 +335,44 @@ TEST_F(UnicodeLog, DragSelectsWhatIsUnderTheMouse) {
   }
 }
 
+// A long line's right-to-left run that lies across the place where the log would start a new segment
+// (and so a new row) stays in one row, drawn in display order whole.
+TEST_F(UnicodeLog, RightToLeftRunAcrossASegmentStaysInOneRow) {
+  const std::string run = Repeat("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", 4) + "123";  // שלום
+  const std::string lead = Repeat("abc ", 1020);  // the run starts 16 bytes before 4,096
+  const std::string text = lead + run + " xyz";
+  ASSERT_GT(text.size(), kSegmentBytes);
+  SKIP_UNLESS_DRAWN(memo.font(), run);
+  memo.Add(text);
+  // Home and End from inside the run: the row that holds it.
+  memo.SelectBytes(lead.size() + 2, lead.size() + 2);
+  QTest::keyClick(&memo, Qt::Key_Home);
+  const std::size_t rowStart = Cursor();
+  QTest::keyClick(&memo, Qt::Key_End);
+  const std::size_t rowEnd = Cursor();
+  EXPECT_LE(rowStart, lead.size());
+  EXPECT_GE(rowEnd, lead.size() + run.size());
+}
+
 // Where a segment starts before its nominal start (its first cluster began earlier), the cursor at
-// that start is in that segment: Shift+Right from there selects the cluster.
-TEST_F(UnicodeLog, ShiftRightFromTheStartOfASegmentSelectsItsFirstCluster) {
+// that start is in that segment: Shift+Right from there selects the cluster, and Down goes to the
+// segment's second row (taken for the end of the segment before, the cursor stayed in the first row,
+// and Page Down in a long line could stop there for good).
+TEST_F(UnicodeLog, TheStartOfASegmentIsInThatSegment) {
   const std::string cluster = "e" + Repeat("\xCC\x81", 10);  // e and ten combining acute accents
   const std::string lead(kSegmentBytes - 6, 'a');
-  memo.Add(lead + cluster + "xyz");
+  const std::string text = lead + cluster + Repeat("xyz ", 100);
+  memo.Add(text);
   memo.SelectBytes(lead.size(), lead.size());
   QTest::keyClick(&memo, Qt::Key_Right, kShift);
   EXPECT_EQ(Copied(), cluster);
+  memo.SelectBytes(lead.size(), lead.size());
+  QTest::keyClick(&memo, Qt::Key_Down);
+  QTest::keyClick(&memo, Qt::Key_Home);
+  EXPECT_GT(Cursor(), lead.size() + cluster.size());
   // The same place as the label's segments see it.
-  EXPECT_EQ(SegmentOf(lead + cluster + "xyz", lead.size()), 1u);
-  EXPECT_EQ(SegmentOf(lead + cluster + "xyz", lead.size() - 1), 0u);
+  EXPECT_EQ(SegmentOf(text, lead.size()), 1u);
+  EXPECT_EQ(SegmentOf(text, lead.size() - 1), 0u);
 }
 
 // A NUL and the other control characters are kept whole end to end in the log and drawn as symbols.
