@@ -74,15 +74,25 @@ void BM_LogScrollRepaint(benchmark::State& state) {
   ScrollRepaint(state, LogText(static_cast<std::size_t>(state.range(0)), 3));
 }
 
-// One line of 100 MiB wraps into about a million rows; each iteration goes a page further down it.
-void BM_LogPageDownInOneLongLine(benchmark::State& state) {
-  auto memo = MakeLog(std::string(kBig, 'x'));
+// Each iteration goes a page further down the log's one long line and paints it.
+void PageDown(benchmark::State& state, std::string text) {
+  auto memo = MakeLog(std::move(text));
   Key(*memo, Qt::Key_Home, Qt::ControlModifier);
   QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     Key(*memo, Qt::Key_PageDown);
     Render(*memo, target);
   }
+  // A page holds thousands of bytes: a cursor that fell behind this stopped somewhere, and the
+  // figure would be that of painting one page again.
+  if (memo->SelectionBytes().cursor < static_cast<std::size_t>(state.iterations()) * 1000) {
+    state.SkipWithError("Page Down stopped going down the line");
+  }
+}
+
+// One line of 100 MiB wraps into about a million rows.
+void BM_LogPageDownInOneLongLine(benchmark::State& state) {
+  PageDown(state, std::string(kBig, 'x'));
 }
 
 // A short line added to a 100 MiB log whose view follows the end.
@@ -100,13 +110,7 @@ void BM_LogScrollRepaintMixed(benchmark::State& state) {
 }
 
 void BM_LogPageDownInOneLongMixedLine(benchmark::State& state) {
-  auto memo = MakeLog(MixedText(kBig, false, state.range(0) != 0));
-  Key(*memo, Qt::Key_Home, Qt::ControlModifier);
-  QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state) {
-    Key(*memo, Qt::Key_PageDown);
-    Render(*memo, target);
-  }
+  PageDown(state, MixedText(kBig, false, state.range(0) != 0));
 }
 
 void BM_LogSelectAllAndCopy(benchmark::State& state) {
