@@ -65,6 +65,26 @@ double Advance(const QFont& font, const std::string& text) {
   return FontWidth(font, VisibleText(text), 8 * FontWidth(font, QStringLiteral("M"), 64));
 }
 
+// Qt's own layout of a line as the views lay it out: left to right, in rows `width` wide (or one row,
+// not wrapped), each row's baseline `ascent` below its top on a grid of `lineHeight`.
+void LayOutReference(QTextLayout& layout, double width, QTextOption::WrapMode wrap, int lineHeight = 0,
+                     int ascent = 0) {
+  QTextOption option;
+  option.setWrapMode(wrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (int row = 0;; ++row) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+      break;
+    }
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, row * lineHeight + ascent - line.ascent()));
+  }
+  layout.endLayout();
+}
+
 class UnicodeLog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -177,20 +197,7 @@ TEST_F(UnicodeLog, WrappedRowsAreDrawnOnceAsQtDrawsThem) {
     memo.Clear();
     memo.Add(c.text);
     QTextLayout reference(VisibleText(c.text), memo.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAnywhere);
-    option.setTextDirection(Qt::LeftToRight);
-    reference.setTextOption(option);
-    reference.beginLayout();
-    for (int row = 0;; ++row) {
-      QTextLine line = reference.createLine();
-      if (!line.isValid()) {
-        break;
-      }
-      line.setLineWidth(Room());
-      line.setPosition(QPointF(0, row * lineHeight + ascent - line.ascent()));
-    }
-    reference.endLayout();
+    LayOutReference(reference, Room(), QTextOption::WrapAnywhere, lineHeight, ascent);
     const int viewRows = memo.viewport()->height() / lineHeight;
     ASSERT_LE(c.text.size(), kSegmentBytes);
     ASSERT_GT(reference.lineCount(), viewRows + 3);
@@ -299,13 +306,8 @@ TEST_F(UnicodeLog, DragSelectsWhatIsUnderTheMouse) {
     memo.Add(c.text);
     // Where Qt's own layout of the line draws the part: the span of its glyphs.
     QTextLayout reference(VisibleText(c.text), memo.font());
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    reference.setTextOption(option);
-    reference.beginLayout();
-    QTextLine line = reference.createLine();
-    line.setLineWidth(Room());
-    reference.endLayout();
+    LayOutReference(reference, Room(), QTextOption::WrapAnywhere);
+    ASSERT_EQ(reference.lineCount(), 1);
     const int from = static_cast<int>(VisibleText(c.before).size());
     const int to = from + static_cast<int>(VisibleText(c.part).size());
     QRectF span;
@@ -471,14 +473,8 @@ TEST(UnicodeLabel, RightToLeftRunsAcrossSegmentsKeepTheirDisplayOrder) {
     label.SetCaption(c.text);
     const TDrawnText drawn = DrawnText(c.text);
     QTextLayout reference(drawn.text, label.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight);
-    reference.setTextOption(option);
-    reference.beginLayout();
-    QTextLine line = reference.createLine();
-    line.setLineWidth(1.0e6);
-    reference.endLayout();
+    LayOutReference(reference, 1.0e6, QTextOption::NoWrap);
+    const QTextLine line = reference.lineAt(0);
     const int from = drawn.Position(c.text.find(c.run));
     const int to = drawn.Position(c.text.find(c.run) + c.run.size());
     int looked = 0;
