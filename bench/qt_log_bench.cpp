@@ -79,13 +79,17 @@ void PageDown(benchmark::State& state, std::string text) {
   auto memo = MakeLog(std::move(text));
   Key(*memo, Qt::Key_Home, Qt::ControlModifier);
   QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  // A Page Down that stops going down the line would make the figure that of one page painted again.
+  std::size_t cursor = 0;
+  bool stopped = false;
   for (auto _ : state) {
     Key(*memo, Qt::Key_PageDown);
     Render(*memo, target);
+    const std::size_t now = memo->SelectionBytes().cursor;
+    stopped = stopped || now <= cursor;
+    cursor = now;
   }
-  // A page holds thousands of bytes: a cursor that fell behind this stopped somewhere, and the
-  // figure would be that of painting one page again.
-  if (memo->SelectionBytes().cursor < static_cast<std::size_t>(state.iterations()) * 1000) {
+  if (stopped) {
     state.SkipWithError("Page Down stopped going down the line");
   }
 }
