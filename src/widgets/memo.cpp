@@ -110,7 +110,18 @@ struct TMemo::Impl {
   // The lines looked at last: a paint asks for the same few lines many times.
   static constexpr std::size_t kLineSlots = 256;
   mutable std::array<std::pair<qint64, Line>, kLineSlots> lineSlots{};
-  void ForgetLines() { lineSlots.fill({-1, Line{}}); }
+  // The segment starts found last, the same: finding one may read a kilobyte of right-to-left text.
+  struct StartSlot {
+    std::uint64_t lineStart = UINT64_MAX;
+    std::size_t k = 0;
+    std::size_t start = 0;
+  };
+  static constexpr std::size_t kStartSlots = 64;
+  mutable std::array<StartSlot, kStartSlots> startSlots{};
+  void ForgetLines() {
+    lineSlots.fill({-1, Line{}});
+    startSlots.fill(StartSlot{});
+  }
 
   Line LineAt(qint64 line) const {
     if (line < 0 || line >= lines) {
@@ -136,13 +147,19 @@ struct TMemo::Impl {
     if (k >= SegmentsOf(l)) {
       return l.Size();
     }
+    // A line's bytes never change while it is in the log: its start in the store tells it apart.
+    StartSlot& slot = startSlots[static_cast<std::size_t>(l.start * 31 + k) % kStartSlots];
+    if (slot.lineStart == l.start && slot.k == k) {
+      return slot.start;
+    }
     const std::size_t pos = k * kSegmentBytes;
     // Back from the nominal start to a cluster's start, back out of a run, back to that cluster's start.
     const std::size_t from = pos - std::min(pos, 2 * kClusterWindow + kRunWindow);
     const std::size_t to = std::min(l.Size(), pos + kRunWindow);
     const TSharedText bytes = store->Bytes(l.start + from, to - from);
     const std::string_view view = bytes.View();
-    return from + OutsideRightToLeftRun(view, ClusterStartBefore(view, pos - from), kRunWindow);
+    slot = {l.start, k, from + OutsideRightToLeftRun(view, ClusterStartBefore(view, pos - from), kRunWindow)};
+    return slot.start;
   }
   // The segment that holds byte `byte`: the one it starts, where it is a segment's start.
   std::size_t SegmentOfByte(const Line& l, std::size_t byte) const {

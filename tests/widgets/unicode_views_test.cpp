@@ -364,6 +364,11 @@ TEST_F(UnicodeLog, TheStartOfASegmentIsInThatSegment) {
   const std::string cluster = "e" + Repeat("\xCC\x81", 10);  // e and ten combining acute accents
   const std::string lead(kSegmentBytes - 6, 'a');
   const std::string text = lead + cluster + Repeat("xyz ", 100);
+  // A log cleared after a line whose second segment starts at its nominal start: nothing of it stays.
+  memo.Add(std::string(2 * kSegmentBytes, 'b'));
+  memo.SelectBytes(kSegmentBytes, kSegmentBytes);
+  QTest::keyClick(&memo, Qt::Key_Right, kShift);
+  memo.Clear();
   memo.Add(text);
   memo.SelectBytes(lead.size(), lead.size());
   QTest::keyClick(&memo, Qt::Key_Right, kShift);
