@@ -1,7 +1,8 @@
 // The history log with a 100 MiB log, in-process on the offscreen platform: scrolling repaints (by
 // logical lines through the scroll bar, and by wrapped rows through Page Down in one 100 MiB line),
 // a line added while the view follows the end, and Ctrl+A with the copy key. The repaint and the Page
-// Down are measured with ASCII text and with mixed-script text (CJK, emoji, right-to-left).
+// Down are measured with ASCII text and with mixed-script text (CJK, emoji, right-to-left), the Page
+// Down also in a line of right-to-left text alone.
 //
 // Baselines: the same repaint with a 1 KiB log shows whether the size of the log costs anything; the
 // copy is against a memcpy of the 100 MiB, the least that handing the bytes on can cost.
@@ -74,15 +75,29 @@ void BM_LogScrollRepaint(benchmark::State& state) {
   ScrollRepaint(state, LogText(static_cast<std::size_t>(state.range(0)), 3));
 }
 
-// One line of 100 MiB wraps into about a million rows; each iteration goes a page further down it.
-void BM_LogPageDownInOneLongLine(benchmark::State& state) {
-  auto memo = MakeLog(std::string(kBig, 'x'));
+// Each iteration goes a page further down the log's one long line and paints it.
+void PageDown(benchmark::State& state, std::string text) {
+  auto memo = MakeLog(std::move(text));
   Key(*memo, Qt::Key_Home, Qt::ControlModifier);
   QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  // A Page Down that stops going down the line would make the figure that of one page painted again.
+  std::size_t cursor = 0;
+  bool stopped = false;
   for (auto _ : state) {
     Key(*memo, Qt::Key_PageDown);
     Render(*memo, target);
+    const std::size_t now = memo->SelectionBytes().cursor;
+    stopped = stopped || now <= cursor;
+    cursor = now;
   }
+  if (stopped) {
+    state.SkipWithError("Page Down stopped going down the line");
+  }
+}
+
+// One line of 100 MiB wraps into about a million rows.
+void BM_LogPageDownInOneLongLine(benchmark::State& state) {
+  PageDown(state, std::string(kBig, 'x'));
 }
 
 // A short line added to a 100 MiB log whose view follows the end.
@@ -100,13 +115,21 @@ void BM_LogScrollRepaintMixed(benchmark::State& state) {
 }
 
 void BM_LogPageDownInOneLongMixedLine(benchmark::State& state) {
-  auto memo = MakeLog(MixedText(kBig, false, state.range(0) != 0));
-  Key(*memo, Qt::Key_Home, Qt::ControlModifier);
-  QImage target(memo->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state) {
-    Key(*memo, Qt::Key_PageDown);
-    Render(*memo, target);
+  PageDown(state, MixedText(kBig, false, state.range(0) != 0));
+}
+
+// Hebrew, Arabic and digits only: a segment's start has no left-to-right letter to move back to, so
+// finding it reads the most.
+void BM_LogPageDownInOneLongRightToLeftLine(benchmark::State& state) {
+  const std::string piece =
+      "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 123 ";
+  std::string text;
+  text.reserve(kBig);
+  while (text.size() + piece.size() <= kBig) {
+    text += piece;
   }
+  text.resize(kBig, ' ');
+  PageDown(state, std::move(text));
 }
 
 void BM_LogSelectAllAndCopy(benchmark::State& state) {
@@ -149,6 +172,7 @@ BENCHMARK(BM_LogScrollRepaintMixed)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogPageDownInOneLongLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogPageDownInOneLongMixedLine)->Arg(0)->Arg(1)->ArgName("emoji")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogPageDownInOneLongRightToLeftLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogAddAtTheEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy100MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogSelectedTextOfAll)->Unit(benchmark::kMillisecond);

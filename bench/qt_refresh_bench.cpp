@@ -61,10 +61,11 @@ void BM_Memcpy100MiB(benchmark::State& state) {
 }
 
 // Each handler runs with the 100 MiB text on the clipboard and in the label, after one refresh: called,
-// or as a menu entry's choice (the entry named).
-template <void (TFormBases::*Handler)()>
+// or as a menu entry's choice (the entry named). `Mixed`: the text is mixed-script (CJK, Hangul,
+// Hebrew, Arabic, a combining accent among Latin) instead of ASCII.
+template <void (TFormBases::*Handler)(), bool Mixed = false>
 void BM_Handler(benchmark::State& state) {
-  UseClipboardText(kBig);
+  UseClipboardText(kBig, Mixed);
   FormBases->FormActivate();
   for (auto _ : state) {
     (FormBases->*Handler)();
@@ -117,6 +118,9 @@ void BM_ScrollRepaint(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy100MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Handler<&TFormBases::FormActivate>)->Name("FormActivate")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Handler<&TFormBases::FormActivate, true>)
+    ->Name("FormActivate/mixed")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PopupMenu1Popup)->Name("PopupMenu1Popup")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Entry, ConvertEntireSelection1Click, "ConvertEntireSelection1")
     ->Name("ConvertEntireSelection1Click")
@@ -302,11 +306,15 @@ int main(int argc, char** argv) {
   if (copy <= 0.0) {
     return 0;  // a filter left out the baseline
   }
-  for (const char* name : {"FormActivate", "PopupMenu1Popup", "ConvertEntireSelection1Click",
-                           "AlwaysonTop1Click", "NoTitleBar1Click", "StretchtoFit1Click"}) {
+  for (const char* name :
+       {"FormActivate", "FormActivate/mixed", "PopupMenu1Popup", "ConvertEntireSelection1Click",
+        "AlwaysonTop1Click", "NoTitleBar1Click", "StretchtoFit1Click"}) {
     const auto [cpu, wall] = reporter.Times(name);
     if (cpu > 0.0 || wall > 0.0) {
-      Figure("4", std::string(name) + " with an unchanged 100 MiB text (CPU time)",
+      const bool mixed = std::strstr(name, "/mixed") != nullptr;
+      Figure("4",
+             std::string(name, mixed ? std::strlen(name) - 6 : std::strlen(name)) +
+                 " with an unchanged 100 MiB " + (mixed ? "mixed-script " : "") + "text (CPU time)",
              Format("%.3f ms", cpu * 1e3), Format("memcpy of 100 MiB %.1f ms", copy * 1e3),
              Format("%.4f x", cpu / copy), "<= 10 ms", cpu <= 0.010 && wall <= 0.010);
     }
@@ -336,12 +344,17 @@ int main(int argc, char** argv) {
     report(currency[everyAmount], "CurrencyConversion2Click turning currency conversion on",
            everyAmount ? "every amount" : "last amount");
   }
-  const auto small = reporter.Times("BM_ScrollRepaint/1024");
-  const auto big = reporter.Times("BM_ScrollRepaint/104857600");
-  if (small.second > 0.0 && big.second > 0.0) {
-    Figure("3", "scroll repaint of the label with a 100 MiB text, 800x600 window (wall time)",
-           Format("%.2f ms", big.second * 1e3), Format("1 KiB text %.2f ms", small.second * 1e3),
-           Format("%.2f x", big.second / small.second), "<= 16 ms", big.second <= 0.016);
+  const auto small = reporter.Times("BM_ScrollRepaint/bytes:1024/mixed:0");
+  for (const bool mixed : {false, true}) {
+    const auto big =
+        reporter.Times(std::string("BM_ScrollRepaint/bytes:104857600/mixed:") + (mixed ? "1" : "0"));
+    if (small.second > 0.0 && big.second > 0.0) {
+      Figure("3",
+             std::string("scroll repaint of the label with a 100 MiB ") + (mixed ? "mixed-script " : "") +
+                 "text, 800x600 window (wall time)",
+             Format("%.2f ms", big.second * 1e3), Format("1 KiB text %.2f ms", small.second * 1e3),
+             Format("%.2f x", big.second / small.second), "<= 16 ms", big.second <= 0.016);
+    }
   }
   return 0;
 }

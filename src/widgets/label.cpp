@@ -28,6 +28,9 @@ constexpr qint64 kMaxExtent = QWIDGETSIZE_MAX;
 // A line is drawn in segments of this many bytes at most: a paint draws what is in view and a little
 // more, however long the line.
 constexpr std::size_t kLabelSegmentBytes = 2048;
+// A line's segments stand side by side on one row: each right-to-left run is kept in one of them, so
+// that it is drawn in display order whole.
+constexpr TSegmentCut kLabelCut = TSegmentCut::kOutsideRightToLeftRuns;
 // Captions up to this size are measured by what the font draws, line by line. A larger one is
 // measured by its columns at the widest advance a character of its kind may take, so that its
 // end is always in reach; its long lines' segments stand at those columns.
@@ -150,8 +153,8 @@ struct TLabel::Impl {
     return Caption().substr(from, i.LineExtent(line, from).first - from);
   }
   const TLaidOutSegment& Segment(std::string_view line, std::size_t k) {
-    const std::size_t from = SegmentStart(line, k, kLabelSegmentBytes);
-    return layouts.Get(line.substr(from, SegmentStart(line, k + 1, kLabelSegmentBytes) - from));
+    const std::size_t from = SegmentStart(line, k, kLabelSegmentBytes, kLabelCut);
+    return layouts.Get(line.substr(from, SegmentStart(line, k + 1, kLabelSegmentBytes, kLabelCut) - from));
   }
   void Measure() {
     if (measured) {
@@ -221,7 +224,7 @@ struct TLabel::Impl {
       const std::vector<double>& xs = segmentX[line];
       for (std::size_t k = 0; k < count && xs[k] < toX; ++k) {
         if (xs[k + 1] > fromX) {
-          draw(Segment(bytes, k), xs[k], SegmentStart(bytes, k, kLabelSegmentBytes));
+          draw(Segment(bytes, k), xs[k], SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut));
         }
       }
       return;
@@ -229,8 +232,8 @@ struct TLabel::Impl {
     const TTextIndex& i = Index();
     const auto column = static_cast<qint64>(std::max(0.0, fromX / columnWidth));
     const std::size_t first = i.ColumnByte(start, start + bytes.size(), column) - start;
-    for (std::size_t k = SegmentOf(bytes, first, kLabelSegmentBytes); k < count; ++k) {
-      const std::size_t from = SegmentStart(bytes, k, kLabelSegmentBytes);
+    for (std::size_t k = SegmentOf(bytes, first, kLabelSegmentBytes, kLabelCut); k < count; ++k) {
+      const std::size_t from = SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut);
       const double x = static_cast<double>(i.Columns(start, start + from)) * columnWidth;
       if (x >= toX) {
         break;

@@ -38,6 +38,10 @@ constexpr std::size_t kMostWaitingBytes = std::size_t{64} << 20;
 // How far back from a segment's nominal start its grapheme cluster's start is looked for: more than
 // the longest walk of ClusterStartBefore (64 code points of marks, then 64 regional indicators).
 constexpr std::size_t kClusterWindow = 1024;
+// How far back a segment's start is moved to keep a right-to-left run out of two segments (and how far
+// ahead the text is looked at to tell whether the start lies in one): a segment's last row then ends
+// before the run, and the run is put in display order in one row, as far as the view's width lets it.
+constexpr std::size_t kRunWindow = 1024;
 
 // The line break that ends every added text in the store.
 const TSharedText kBreak(nullptr, "\n");
@@ -106,7 +110,18 @@ struct TMemo::Impl {
   // The lines looked at last: a paint asks for the same few lines many times.
   static constexpr std::size_t kLineSlots = 256;
   mutable std::array<std::pair<qint64, Line>, kLineSlots> lineSlots{};
-  void ForgetLines() { lineSlots.fill({-1, Line{}}); }
+  // The segment starts found last, the same: finding one may read a kilobyte of right-to-left text.
+  struct StartSlot {
+    std::uint64_t lineStart = UINT64_MAX;
+    std::size_t k = 0;
+    std::size_t start = 0;
+  };
+  static constexpr std::size_t kStartSlots = 64;
+  mutable std::array<StartSlot, kStartSlots> startSlots{};
+  void ForgetLines() {
+    lineSlots.fill({-1, Line{}});
+    startSlots.fill(StartSlot{});
+  }
 
   Line LineAt(qint64 line) const {
     if (line < 0 || line >= lines) {
@@ -123,8 +138,8 @@ struct TMemo::Impl {
   static std::size_t SegmentsOf(const Line& l) {
     return std::max<std::size_t>(1, (l.Size() + kSegmentBytes - 1) / kSegmentBytes);
   }
-  // Where segment k of line l starts: as SegmentStart finds it in the line's bytes, from the bytes
-  // around the nominal start alone.
+  // Where segment k of line l starts: at a grapheme cluster's start, moved out of a right-to-left run
+  // (OutsideRightToLeftRun), found from the bytes around the nominal start alone.
   std::size_t SegmentStartOf(const Line& l, std::size_t k) const {
     if (k == 0) {
       return 0;
@@ -132,16 +147,30 @@ struct TMemo::Impl {
     if (k >= SegmentsOf(l)) {
       return l.Size();
     }
+    // A line's bytes never change while it is in the log: its start in the store tells it apart.
+    StartSlot& slot = startSlots[static_cast<std::size_t>(l.start * 31 + k) % kStartSlots];
+    if (slot.lineStart == l.start && slot.k == k) {
+      return slot.start;
+    }
     const std::size_t pos = k * kSegmentBytes;
-    const std::size_t from = pos - std::min(pos, kClusterWindow);
-    const std::size_t to = std::min(l.Size(), pos + 8);
+    // Back from the nominal start to a cluster's start, back out of a run, back to that cluster's start.
+    const std::size_t from = pos - std::min(pos, 2 * kClusterWindow + kRunWindow);
+    const std::size_t to = std::min(l.Size(), pos + kRunWindow);
     const TSharedText bytes = store->Bytes(l.start + from, to - from);
-    return from + ClusterStartBefore(bytes.View(), pos - from);
+    const std::string_view view = bytes.View();
+    slot = {l.start, k, from + OutsideRightToLeftRun(view, ClusterStartBefore(view, pos - from), kRunWindow)};
+    return slot.start;
   }
+  // The segment that holds byte `byte`: the one it starts, where it is a segment's start.
   std::size_t SegmentOfByte(const Line& l, std::size_t byte) const {
-    std::size_t k = std::min(byte / kSegmentBytes, SegmentsOf(l) - 1);
+    const std::size_t count = SegmentsOf(l);
+    std::size_t k = std::min(byte / kSegmentBytes, count - 1);
     while (k > 0 && byte < SegmentStartOf(l, k)) {
       --k;
+    }
+    // A segment starts at or before its nominal start: the byte may lie in the next one.
+    if (k + 1 < count && byte >= SegmentStartOf(l, k + 1)) {
+      ++k;
     }
     return k;
   }
@@ -484,7 +513,12 @@ void TMemo::paintEvent(QPaintEvent* event) {
     return;
   }
   painter.setPen(text);
+  const int width = viewport()->width();
+  const bool showCursor = hasFocus();
+  const Impl::Row cursorRow = showCursor ? d_->RowOf(d_->cursor) : Impl::Row{};
   Impl::Row r = d_->top;
+  // The segment drawn last, by its line and number.
+  std::pair<qint64, std::size_t> lastSegment{-1, 0};
   for (int row = 0;; ++row) {
     const int y = row * lineHeight;
     if (y > area.bottom()) {
@@ -493,25 +527,34 @@ void TMemo::paintEvent(QPaintEvent* event) {
     if (y + lineHeight > area.top()) {
       const Impl::Segment s = d_->SegmentAt(r.line, r.segment);
       const QPointF origin(TTextPainter::kMargin, y - r.row * lineHeight);
-      const QRectF band(0, y, viewport()->width(), lineHeight);
       // The selection's part of this segment, in logical order: Qt shows it as its own text views do.
       QList<QTextLayout::FormatRange> selections;
       const std::size_t length = d_->Length(r.line);
-      if (selFrom != selTo && selFrom.line <= r.line && r.line <= selTo.line) {
-        const std::size_t from = std::max(s.start, selFrom.line == r.line ? selFrom.byte : 0);
-        const std::size_t to = std::min(s.end, selTo.line == r.line ? selTo.byte : length);
-        if (from < to) {
-          const int first = s.laid->drawn.Position(from - s.start);
-          selections.append({first, s.laid->drawn.Position(to - s.start) - first, selected});
+      const bool inSelection = selFrom != selTo && selFrom.line <= r.line && r.line <= selTo.line;
+      // A segment's rows in view are drawn in one call, at its first row in view. Qt's layout draws the
+      // rows that touch the clip, and a row in a fallback font is taller than the grid's, so a clip
+      // per row would draw each row again with its neighbours': three times the glyphs, and
+      // antialiased edges blended darker than the text is.
+      if (lastSegment != std::pair{r.line, r.segment}) {
+        lastSegment = {r.line, r.segment};
+        if (inSelection) {
+          const std::size_t from = std::max(s.start, selFrom.line == r.line ? selFrom.byte : 0);
+          const std::size_t to = std::min(s.end, selTo.line == r.line ? selTo.byte : length);
+          if (from < to) {
+            const int first = s.laid->drawn.Position(from - s.start);
+            selections.append({first, s.laid->drawn.Position(to - s.start) - first, selected});
+          }
         }
-        // A selected line break shows as a blank's width after the line's last row.
-        if (selTo.line > r.line && s.end == length && r.row + 1 == s.laid->Rows()) {
-          const double x = origin.x() + s.laid->RowX(r.row) + s.laid->RowWidth(r.row);
-          painter.fillRect(QRectF(x, y, d_->painter.CharWidth(), lineHeight), selected.background());
-        }
+        const int rowsLeft = std::max(1, s.laid->Rows() - r.row);
+        const double bottom = std::min<double>(y + rowsLeft * lineHeight, area.bottom() + 1);
+        s.laid->Draw(&painter, origin, selections, QRectF(0, y, width, bottom - y));
       }
-      s.laid->Draw(&painter, origin, selections, band);
-      if (hasFocus() && d_->RowOf(d_->cursor) == r) {
+      // A selected line break shows as a blank's width after the line's last row.
+      if (inSelection && selTo.line > r.line && s.end == length && r.row + 1 == s.laid->Rows()) {
+        const double x = origin.x() + s.laid->RowX(r.row) + s.laid->RowWidth(r.row);
+        painter.fillRect(QRectF(x, y, d_->painter.CharWidth(), lineHeight), selected.background());
+      }
+      if (showCursor && cursorRow == r) {
         const double x = TTextPainter::kMargin + d_->XOf(d_->cursor);
         painter.fillRect(QRectF(x, y, 1, lineHeight), text);
       }

@@ -174,21 +174,77 @@ std::size_t SegmentCount(std::string_view line, std::size_t size) {
   return std::max<std::size_t>(1, (line.size() + size - 1) / size);
 }
 
-std::size_t SegmentStart(std::string_view line, std::size_t k, std::size_t size) {
+namespace {
+
+bool RightToLeft(QChar::Direction d) {
+  return d == QChar::DirR || d == QChar::DirAL;
+}
+
+QChar::Direction DirectionAt(std::string_view text, std::size_t pos) {
+  return QChar::direction(DecodeAt(text, pos).codePoint);
+}
+
+}  // namespace
+
+std::size_t OutsideRightToLeftRun(std::string_view line, std::size_t pos, std::size_t window) {
+  const std::size_t least = pos - std::min(pos, window);
+  // The strong character before the cut: none, or a left-to-right one, and the cut is outside.
+  std::size_t p = pos;
+  bool rightToLeftBefore = false;
+  while (p > least) {
+    p = PreviousStart(line, p);
+    const QChar::Direction d = DirectionAt(line, p);
+    if (d == QChar::DirL) {
+      return pos;
+    }
+    if (RightToLeft(d)) {
+      rightToLeftBefore = true;
+      break;
+    }
+  }
+  if (!rightToLeftBefore) {
+    return pos;
+  }
+  // After the cut, the first strong character or number: digits after right-to-left text go with it.
+  for (std::size_t q = pos; q < line.size() && q < pos + window; q += DecodeAt(line, q).length) {
+    const QChar::Direction d = DirectionAt(line, q);
+    if (d == QChar::DirL) {
+      return pos;
+    }
+    if (RightToLeft(d) || d == QChar::DirEN || d == QChar::DirAN) {
+      break;
+    }
+  }
+  // Inside a run: back to just before the nearest left-to-right letter.
+  for (std::size_t q = p; q > least;) {
+    q = PreviousStart(line, q);
+    if (DirectionAt(line, q) == QChar::DirL) {
+      return ClusterStartBefore(line, q);
+    }
+  }
+  return pos;
+}
+
+std::size_t SegmentStart(std::string_view line, std::size_t k, std::size_t size, TSegmentCut cut) {
   if (k == 0) {
     return 0;
   }
   if (k >= SegmentCount(line, size)) {
     return line.size();
   }
-  return ClusterStartBefore(line, k * size);
+  const std::size_t start = ClusterStartBefore(line, k * size);
+  return cut == TSegmentCut::kCluster ? start : OutsideRightToLeftRun(line, start, size / 2);
 }
 
-std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size) {
+std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size, TSegmentCut cut) {
   const std::size_t count = SegmentCount(line, size);
   std::size_t k = std::min(byte / size, count - 1);
-  while (k > 0 && byte < SegmentStart(line, k, size)) {
+  while (k > 0 && byte < SegmentStart(line, k, size, cut)) {
     --k;
+  }
+  // A segment starts at or before its nominal start: the byte may lie in the next one.
+  if (k + 1 < count && byte >= SegmentStart(line, k + 1, size, cut)) {
+    ++k;
   }
   return k;
 }

@@ -55,14 +55,25 @@ QString VisibleText(std::string_view utf8);
 // (a run of dozens of combining marks may be cut).
 std::size_t ClusterStartBefore(std::string_view text, std::size_t pos);
 
+// How a segment's start is chosen: at a grapheme cluster's start, or (for a view that draws a line's
+// segments side by side on one row) also outside any run of right-to-left text, so that each run is
+// put in display order whole. A run that a half segment's bytes back do not get out of is still cut.
+enum class TSegmentCut { kCluster, kOutsideRightToLeftRuns };
+
 // Segments of a line: segment k runs from SegmentStart(line, k) to SegmentStart(line, k + 1), the
-// last to the line's end. A segment starts at most kSegmentBytes bytes after the previous one, at the
-// start of a grapheme cluster; found from the bytes around it alone.
-// `size` is the bytes of a segment at most: a view that draws a segment whole uses short ones.
+// last to the line's end. Segment k starts at or a little before byte k * size, after the nominal
+// start of the one before, at the start of a grapheme cluster; found from the bytes around it alone.
+// `size` is about the bytes of a segment: a view that draws a segment whole uses short ones.
 std::size_t SegmentCount(std::string_view line, std::size_t size = kSegmentBytes);
-std::size_t SegmentStart(std::string_view line, std::size_t k, std::size_t size = kSegmentBytes);
+std::size_t SegmentStart(std::string_view line, std::size_t k, std::size_t size = kSegmentBytes,
+                         TSegmentCut cut = TSegmentCut::kCluster);
 // The segment that holds byte `byte` (the line's end is in the last segment).
-std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size = kSegmentBytes);
+std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size = kSegmentBytes,
+                      TSegmentCut cut = TSegmentCut::kCluster);
+// A cut at `pos` (a grapheme cluster's start) moved back, by at most `window` bytes, to where it does
+// not fall inside a run of right-to-left text of a left-to-right line: before a left-to-right letter.
+// Bidirectional embedding and isolate controls are not followed.
+std::size_t OutsideRightToLeftRun(std::string_view line, std::size_t pos, std::size_t window);
 
 struct TLayoutStyle {
   QFont font;

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
@@ -62,6 +63,26 @@ bool Drawable(const QFont& font, const std::string& text) {
 
 double Advance(const QFont& font, const std::string& text) {
   return FontWidth(font, VisibleText(text), 8 * FontWidth(font, QStringLiteral("M"), 64));
+}
+
+// Qt's own layout of a line as the views lay it out: left to right, in rows `width` wide (or one row,
+// not wrapped), each row's baseline `ascent` below its top on a grid of `lineHeight`.
+void LayOutReference(QTextLayout& layout, double width, QTextOption::WrapMode wrap, int lineHeight = 0,
+                     int ascent = 0) {
+  QTextOption option;
+  option.setWrapMode(wrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (int row = 0;; ++row) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+      break;
+    }
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, row * lineHeight + ascent - line.ascent()));
+  }
+  layout.endLayout();
 }
 
 class UnicodeLog : public ::testing::Test {
@@ -154,6 +175,53 @@ TEST_F(UnicodeLog, RowsAreWhatFitsByTheFontsAdvances) {
   }
 }
 
+// A wrapped line is drawn as Qt draws its own layout of it once: every glyph blended once (a glyph
+// drawn again on itself has darker antialiased edges), on rows of the grid's height, whatever the
+// fallback fonts' heights. The page in view starts inside the line and shows its rows to the bottom.
+// Each line is shorter than a segment, so that Qt's layout of the whole line is the one the log makes.
+TEST_F(UnicodeLog, WrappedRowsAreDrawnOnceAsQtDrawsThem) {
+  const WrapCase cases[] = {
+      {"Cjk", CjkLine(1300) + "|END"},
+      {"MixedScripts",
+       Repeat("abc \xE4\xB8\xAD\xE6\x96\x87 \xED\x95\x9C\xEA\xB5\xAD \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
+              "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 e\xCC\x81 123 ",
+              80)},
+      {"Ascii", Repeat("the quick brown fox ", 200)},
+  };
+  memo.clearFocus();  // no cursor drawn
+  const int lineHeight = QFontMetrics(memo.font()).height();
+  const int ascent = QFontMetrics(memo.font()).ascent();
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SKIP_UNLESS_DRAWN(memo.font(), c.text);
+    memo.Clear();
+    memo.Add(c.text);
+    QTextLayout reference(VisibleText(c.text), memo.font());
+    LayOutReference(reference, Room(), QTextOption::WrapAnywhere, lineHeight, ascent);
+    const int viewRows = memo.viewport()->height() / lineHeight;
+    ASSERT_LE(c.text.size(), kSegmentBytes);
+    ASSERT_GT(reference.lineCount(), viewRows + 3);
+    // The view at the line's end shows its last rows; the first of them is the top row drawn.
+    const int firstRow = reference.lineCount() - viewRows;
+    const QImage shown = memo.viewport()->grab().toImage();
+    QImage expected(shown.size(), shown.format());
+    expected.fill(memo.palette().color(QPalette::Base));
+    {
+      QPainter painter(&expected);
+      painter.setPen(memo.palette().color(QPalette::Text));
+      painter.setFont(memo.font());
+      reference.draw(&painter, QPointF(kMargin, -firstRow * lineHeight));
+    }
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        differing += shown.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 // Shift+Right and Shift+Left move over whole grapheme clusters: the copied text grows and shrinks by
 // one visible character at a time.
 TEST_F(UnicodeLog, ShiftArrowsSelectWholeCharacters) {
@@ -238,13 +306,8 @@ TEST_F(UnicodeLog, DragSelectsWhatIsUnderTheMouse) {
     memo.Add(c.text);
     // Where Qt's own layout of the line draws the part: the span of its glyphs.
     QTextLayout reference(VisibleText(c.text), memo.font());
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    reference.setTextOption(option);
-    reference.beginLayout();
-    QTextLine line = reference.createLine();
-    line.setLineWidth(Room());
-    reference.endLayout();
+    LayOutReference(reference, Room(), QTextOption::WrapAnywhere);
+    ASSERT_EQ(reference.lineCount(), 1);
     const int from = static_cast<int>(VisibleText(c.before).size());
     const int to = from + static_cast<int>(VisibleText(c.part).size());
     QRectF span;
@@ -272,6 +335,51 @@ TEST_F(UnicodeLog, DragSelectsWhatIsUnderTheMouse) {
     }
     EXPECT_GT(lit, 0);
   }
+}
+
+// A long line's right-to-left run that lies across the place where the log would start a new segment
+// (and so a new row) stays in one row, drawn in display order whole.
+TEST_F(UnicodeLog, RightToLeftRunAcrossASegmentStaysInOneRow) {
+  const std::string run = Repeat("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", 4) + "123";  // שלום
+  const std::string lead = Repeat("abc ", 1020);  // the run starts 16 bytes before 4,096
+  const std::string text = lead + run + " xyz";
+  ASSERT_GT(text.size(), kSegmentBytes);
+  SKIP_UNLESS_DRAWN(memo.font(), run);
+  memo.Add(text);
+  // Home and End from inside the run: the row that holds it.
+  memo.SelectBytes(lead.size() + 2, lead.size() + 2);
+  QTest::keyClick(&memo, Qt::Key_Home);
+  const std::size_t rowStart = Cursor();
+  QTest::keyClick(&memo, Qt::Key_End);
+  const std::size_t rowEnd = Cursor();
+  EXPECT_LE(rowStart, lead.size());
+  EXPECT_GE(rowEnd, lead.size() + run.size());
+}
+
+// Where a segment starts before its nominal start (its first cluster began earlier), the cursor at
+// that start is in that segment: Shift+Right from there selects the cluster, and Down goes to the
+// segment's second row (taken for the end of the segment before, the cursor stayed in the first row,
+// and Page Down in a long line could stop there for good).
+TEST_F(UnicodeLog, TheStartOfASegmentIsInThatSegment) {
+  const std::string cluster = "e" + Repeat("\xCC\x81", 10);  // e and ten combining acute accents
+  const std::string lead(kSegmentBytes - 6, 'a');
+  const std::string text = lead + cluster + Repeat("xyz ", 100);
+  // A log cleared after a line whose second segment starts at its nominal start: nothing of it stays.
+  memo.Add(std::string(2 * kSegmentBytes, 'b'));
+  memo.SelectBytes(kSegmentBytes, kSegmentBytes);
+  QTest::keyClick(&memo, Qt::Key_Right, kShift);
+  memo.Clear();
+  memo.Add(text);
+  memo.SelectBytes(lead.size(), lead.size());
+  QTest::keyClick(&memo, Qt::Key_Right, kShift);
+  EXPECT_EQ(Copied(), cluster);
+  memo.SelectBytes(lead.size(), lead.size());
+  QTest::keyClick(&memo, Qt::Key_Down);
+  QTest::keyClick(&memo, Qt::Key_Home);
+  EXPECT_GT(Cursor(), lead.size() + cluster.size());
+  // The same place as the label's segments see it.
+  EXPECT_EQ(SegmentOf(text, lead.size()), 1u);
+  EXPECT_EQ(SegmentOf(text, lead.size() - 1), 0u);
 }
 
 // A NUL and the other control characters are kept whole end to end in the log and drawn as symbols.
@@ -310,6 +418,86 @@ TEST(UnicodeLabel, ScrollRangeReachesTheEndOfAWideLine) {
     // The last pixels in view are those of "END".
     EXPECT_EQ(label->ByteAt(0, drawn), text.size());
     EXPECT_EQ(label->ByteAt(0, drawn - Advance(label->font(), "END")), text.size() - 3);
+  }
+}
+
+struct CutCase {
+  const char* name;
+  std::string line;
+  std::string cutBefore;    // the cut asked for lies just before the first occurrence of this
+  std::string movedBefore;  // and is moved to just before the first of this ("" : it stays)
+};
+
+// Where a cut that would fall inside a right-to-left run goes: back to before the last left-to-right
+// letter before the run; a cut between a run and left-to-right text, or in a run too long to get out
+// of, stays.
+TEST(SegmentCut, MovesOutOfRightToLeftRuns) {
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // שלום
+  const std::string lamed = "\xD7\x9C";                           // ל
+  const CutCase cases[] = {
+      {"InsideTheRun", "abc " + shalom + " xyz", lamed, "c "},
+      {"DigitsAfterTheRun", "abc " + shalom + " 123 xyz", "123", "c "},
+      {"BlankAfterTheRun", "abc " + shalom + " xyz", " xyz", ""},
+      {"LetterAfterTheRun", "abc " + shalom + "xyz", "xyz", ""},
+      {"NoRun", "abc 123 xyz", "123", ""},
+      {"RunLongerThanTheWindow", "a" + Repeat(shalom, 10) + "|" + Repeat(shalom, 10), "|", ""},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t pos = c.line.find(c.cutBefore);
+    ASSERT_NE(pos, std::string::npos);
+    const std::size_t expected = c.movedBefore.empty() ? pos : c.line.find(c.movedBefore);
+    EXPECT_EQ(OutsideRightToLeftRun(c.line, pos, 64), expected);
+  }
+}
+
+struct RunCase {
+  const char* name;
+  std::string text;
+  std::string run;  // the right-to-left part that lies across a nominal segment start of the label
+};
+
+// A line longer than the label's segments, with right-to-left text where one segment would end: the
+// label shows it in the order Qt's layout of the whole line shows it, so each character is found at
+// the place it is drawn at.
+TEST(UnicodeLabel, RightToLeftRunsAcrossSegmentsKeepTheirDisplayOrder) {
+  const std::string kHebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ";                  // שלום
+  const std::string kArabic = "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ";  // السلام
+  const std::string lead = Repeat("abc ", 500);  // 2,000 bytes: the runs below reach past 2,048
+  const RunCase cases[] = {
+      {"Hebrew", lead + Repeat(kHebrew, 20) + "xyz", Repeat(kHebrew, 20)},
+      {"ArabicAndDigits", lead + Repeat(kArabic + "123 ", 8) + "xyz", Repeat(kArabic + "123 ", 8)},
+      {"Mixed", lead + "(" + Repeat(kHebrew + kArabic, 6) + ") xyz", Repeat(kHebrew + kArabic, 6)},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLabel label;
+    label.setFont(DisplayFont());
+    SKIP_UNLESS_DRAWN(label.font(), c.run);
+    label.SetAutoSize(true);
+    label.SetCaption(c.text);
+    const TDrawnText drawn = DrawnText(c.text);
+    QTextLayout reference(drawn.text, label.font());
+    LayOutReference(reference, 1.0e6, QTextOption::NoWrap);
+    const QTextLine line = reference.lineAt(0);
+    const int from = drawn.Position(c.text.find(c.run));
+    const int to = drawn.Position(c.text.find(c.run) + c.run.size());
+    int looked = 0;
+    for (int i = from; i < to; ++i) {
+      QRectF glyph;
+      for (const QGlyphRun& run : reference.glyphRuns(i, 1)) {
+        glyph |= run.boundingRect();
+      }
+      if (glyph.width() < 2) {
+        continue;  // a blank: nothing drawn
+      }
+      // A quarter into the glyph: nearest to its left edge, whichever way its script runs.
+      const double x = glyph.left() + glyph.width() / 4;
+      const int cursor = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+      EXPECT_EQ(label.ByteAt(0, x), drawn.byteAt[static_cast<std::size_t>(cursor)]) << "character " << i;
+      ++looked;
+    }
+    EXPECT_GT(looked, (to - from) / 2);
   }
 }
 
