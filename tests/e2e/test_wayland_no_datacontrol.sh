@@ -21,6 +21,12 @@ _weston_ready() { [[ -S "$XDG_RUNTIME_DIR/sarvento-weston" ]]; }
 e2e_wait_until "$E2E_TIMEOUT" "weston to start" _weston_ready
 export WAYLAND_DISPLAY=sarvento-weston
 
+# Under the leak checker: Mesa's EGL, which Qt's Wayland platform sets up when the window first shows,
+# keeps an allocation until exit behind a driver it has unloaded, and the fast unwinder stops in that
+# driver, short of the library that the suppressions name. The full unwinder reaches it.
+if [[ -n "${LSAN_OPTIONS:-}" ]]; then
+  export LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 e2e_history_list_settings 10
 e2e_start_program
 MESSAGE='offers no background clipboard access'
