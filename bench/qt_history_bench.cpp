@@ -3,13 +3,16 @@
 //
 // Figure 10: 200 captures of distinct 1 MiB texts like those people copy (bench/realistic_text.h: log
 // lines, source code and prose), and 200 of random bytes; the resident growth against the text held by
-// the log and the list, read once the log's worker has compressed what it was given.
+// the log and the list, read once the log's worker has compressed what it was given and packed it again
+// (what the user's idle minutes do).
 // Figure 11: a simulated week: 20,000 captures of 1 to 200 KiB of that text (about 2 GiB), with a table
 // of the resident size every 2,000 captures, the resident size at the end, and the longest turn of the
 // event loop for one capture (the write to the clipboard, the capture and the events that follow).
 // Figure 12: a shown 800 x 600 log of 1 GiB of that text: repaints after a move of the scroll bar to a
 // place whose block is not decompressed (cold) and the same repaint again (cached), Page Down, Ctrl+End
 // and a line added while the view follows the end; Ctrl+A with the copy key, with the memory it takes.
+// The views are measured once every block has had its first pass, while the worker may still pack
+// them again: the busiest the store gets while the user scrolls.
 //
 // Options: --texts N (default 200), --captures N (default 20000), --log-mib N (default 1024).
 #include <QCoreApplication>
@@ -41,9 +44,9 @@ double MiB(double bytes) {
   return bytes / kMiB;
 }
 
-// Lets the log's worker finish what it was given, as it does while the user is away.
+// Lets the log's worker finish what it was given, both its passes, as it does while the user is away.
 void Settle() {
-  Control<TMemo>("Memo1")->Store().WaitIdle();
+  Control<TMemo>("Memo1")->Store().WaitSettled();
   QCoreApplication::processEvents();
 }
 
@@ -97,10 +100,10 @@ void WeekFigure(int captures) {
   TTextGenerator generator(7);
   double longest = 0;
   double copied = 0;
-  std::printf("%10s %12s %14s %14s %14s %12s\n", "captures", "text MiB", "resident MiB", "compressed MiB",
-              "raw blocks", "longest ms");
-  std::printf("%10d %12.1f %14.1f %14.1f %14d %12.1f\n", 0, 0.0, MiB(static_cast<double>(before)), 0.0, 0,
-              0.0);
+  std::printf("%10s %12s %14s %14s %12s %12s %12s\n", "captures", "text MiB", "resident MiB",
+              "compressed MiB", "raw blocks", "to repack", "longest ms");
+  std::printf("%10d %12.1f %14.1f %14.1f %12d %12d %12.1f\n", 0, 0.0, MiB(static_cast<double>(before)), 0.0,
+              0, 0, 0.0);
   for (int i = 1; i <= captures; ++i) {
     const std::size_t size = (std::size_t{1} << 10) + generator.Rng()() % (std::size_t{199} << 10);
     const std::string text = generator.Mixed(size);
@@ -111,16 +114,18 @@ void WeekFigure(int captures) {
     longest = std::max(longest, WallSeconds() - start);
     if (i % 2000 == 0) {
       const TTextStore::TStats stats = Control<TMemo>("Memo1")->Store().Stats();
-      std::printf("%10d %12.1f %14.1f %14.1f %14zu %12.1f\n", i, MiB(copied),
+      std::printf("%10d %12.1f %14.1f %14.1f %12zu %12zu %12.1f\n", i, MiB(copied),
                   MiB(static_cast<double>(ResidentBytes())), MiB(static_cast<double>(stats.compressed)),
-                  stats.rawBlocks, longest * 1e3);
+                  stats.rawBlocks, stats.unsettledBlocks, longest * 1e3);
       std::fflush(stdout);
     }
   }
+  const double settleStart = WallSeconds();
   Settle();
   const std::int64_t end = ResidentBytes();
-  std::printf("settled: resident %.1f MiB (growth %.1f MiB) for %.1f MiB copied\n",
-              MiB(static_cast<double>(end)), MiB(static_cast<double>(end - before)), MiB(copied));
+  std::printf("settled after %.1f s more: resident %.1f MiB (growth %.1f MiB) for %.1f MiB copied\n",
+              WallSeconds() - settleStart, MiB(static_cast<double>(end)),
+              MiB(static_cast<double>(end - before)), MiB(copied));
   Figure(
       "11",
       std::to_string(captures) + " captures of 1-200 KiB realistic text (a week): resident size at the end",
