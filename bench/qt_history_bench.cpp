@@ -50,6 +50,23 @@ void Settle() {
   QCoreApplication::processEvents();
 }
 
+// The resident pages that are mapped files (fonts, libraries): the system may drop and read them again,
+// and text the fonts had not drawn yet brings more in.
+std::int64_t FileBackedBytes() {
+  std::int64_t kib = 0;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      long value = 0;
+      if (std::sscanf(line, "RssFile: %ld kB", &value) == 1) {
+        kib = value;
+      }
+    }
+    std::fclose(status);
+  }
+  return kib * 1024;
+}
+
 void TextFigure(int texts, bool random) {
   TTextGenerator generator(random ? 77 : 42);
   std::vector<std::string> inputs;
@@ -64,6 +81,7 @@ void TextFigure(int texts, bool random) {
   FormBases->ClearHistory1Click();
   malloc_trim(0);
   const std::int64_t before = ResidentBytes();
+  const std::int64_t fileBefore = FileBackedBytes();
   for (const std::string& text : inputs) {
     Clipboard().SetAsText(text);
     QCoreApplication::processEvents();
@@ -77,9 +95,14 @@ void TextFigure(int texts, bool random) {
     held += static_cast<double>(Control<THistoryList>("ListBox1")->Entry(i)->StoredText().size());
   }
   const double ratio = static_cast<double>(growth) / held;
-  std::printf("%d captures of 1 MiB of %s: resident growth %.1f MiB, store %.1f MiB compressed to %.1f MiB\n",
-              texts, random ? "random bytes" : "realistic text", MiB(static_cast<double>(growth)),
-              MiB(static_cast<double>(stats.bytes)), MiB(static_cast<double>(stats.compressed)));
+  std::printf(
+      "%d captures of 1 MiB of %s: resident %.1f -> %.1f MiB, growth %.1f MiB (of it file pages such as "
+      "fonts "
+      "%.1f MiB), store %.1f MiB compressed to %.1f MiB\n",
+      texts, random ? "random bytes" : "realistic text", MiB(static_cast<double>(before)),
+      MiB(static_cast<double>(before + growth)), MiB(static_cast<double>(growth)),
+      MiB(static_cast<double>(FileBackedBytes() - fileBefore)), MiB(static_cast<double>(stats.bytes)),
+      MiB(static_cast<double>(stats.compressed)));
   const double goal = random ? 1.05 : 0.25;
   Figure("10",
          std::to_string(texts) + " captures of distinct 1 MiB " +

@@ -19,8 +19,8 @@ namespace {
 
 // The first pass: zstd's default, as fast as its lowest levels on text here and a few per cent smaller.
 constexpr int kFastLevel = 3;
-// The pass made when the worker is otherwise idle: on text here it takes 10 to 15 % less than level 3
-// in the same blocks, at 5 to 10 MB/s, while decompressing as fast.
+// The pass made when the worker is otherwise idle: on text here it takes 15 to 20 % less than level 3
+// in the same blocks, at about 7 MB/s, and decompresses as fast.
 constexpr int kFinalLevel = 16;
 // How much of a block the compressor takes at a time.
 constexpr std::size_t kCompressStep = std::size_t{64} << 10;

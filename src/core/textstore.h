@@ -32,11 +32,12 @@ namespace sarvento {
 
 class TTextStore {
  public:
-  // 1 MiB decompresses in well under a millisecond, and text compressed in blocks of that size takes
-  // 15 % less than in blocks of 256 KiB.
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  // 256 KiB decompress in about 0.2 ms, and zstd finds most of what text repeats within that much
+  // (blocks of 1 MiB take 5 % less at the slow level, but a scroll to a place not cached then waits
+  // four times as long).
+  static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
   // Decompressed blocks kept: a view shows one or two; the rest spare the neighbours of a scroll.
-  static constexpr std::size_t kCacheBlocks = 6;
+  static constexpr std::size_t kCacheBlocks = 16;
 
   explicit TTextStore(std::size_t blockBytes = kBlockBytes, std::size_t cacheBlocks = kCacheBlocks);
   ~TTextStore();
