@@ -14,7 +14,9 @@
 // The views are measured once every block has had its first pass, while the worker may still pack
 // them again: the busiest the store gets while the user scrolls.
 //
-// Options: --texts N (default 200), --captures N (default 20000), --log-mib N (default 1024).
+// Options: --texts N (default 200), --captures N (default 20000), --log-mib N (default 1024);
+// --settle-rows 1 lets the worker finish both its passes before each row of the week's table, as the
+// idle hours between a real week's copies do (the captures come as fast as they can otherwise).
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -113,7 +115,7 @@ void TextFigure(int texts, bool random) {
          Format("<= %.2f x", goal), ratio <= goal);
 }
 
-void WeekFigure(int captures) {
+void WeekFigure(int captures, bool settleRows) {
   Forms forms("MaxListItems=100\nIncludeDateTime=1\n");
   Clipboard().SetAsText("warm-up");
   QCoreApplication::processEvents();
@@ -136,6 +138,9 @@ void WeekFigure(int captures) {
     QCoreApplication::processEvents();
     longest = std::max(longest, WallSeconds() - start);
     if (i % 2000 == 0) {
+      if (settleRows) {
+        Settle();  // as the idle hours of a real week would
+      }
       const TTextStore::TStats stats = Control<TMemo>("Memo1")->Store().Stats();
       std::printf("%10d %12.1f %14.1f %14.1f %12zu %12zu %12.1f\n", i, MiB(copied),
                   MiB(static_cast<double>(ResidentBytes())), MiB(static_cast<double>(stats.compressed)),
@@ -146,9 +151,11 @@ void WeekFigure(int captures) {
   const double settleStart = WallSeconds();
   Settle();
   const std::int64_t end = ResidentBytes();
-  std::printf("settled after %.1f s more: resident %.1f MiB (growth %.1f MiB) for %.1f MiB copied\n",
-              WallSeconds() - settleStart, MiB(static_cast<double>(end)),
-              MiB(static_cast<double>(end - before)), MiB(copied));
+  std::printf(
+      "settled after %.1f s more: resident %.1f MiB (growth %.1f MiB), compressed %.1f MiB, for %.1f MiB "
+      "copied\n",
+      WallSeconds() - settleStart, MiB(static_cast<double>(end)), MiB(static_cast<double>(end - before)),
+      MiB(static_cast<double>(Control<TMemo>("Memo1")->Store().Stats().compressed)), MiB(copied));
   Figure(
       "11",
       std::to_string(captures) + " captures of 1-200 KiB realistic text (a week): resident size at the end",
@@ -270,11 +277,14 @@ int main(int argc, char** argv) {
   int texts = 200;
   int captures = 20000;
   int logMiB = 1024;
+  bool settleRows = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--texts") == 0) {
       texts = std::atoi(argv[i + 1]);
     } else if (std::strcmp(argv[i], "--captures") == 0) {
       captures = std::atoi(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--settle-rows") == 0) {
+      settleRows = std::atoi(argv[i + 1]) != 0;
     } else if (std::strcmp(argv[i], "--log-mib") == 0) {
       logMiB = std::atoi(argv[i + 1]);
     }
@@ -285,7 +295,7 @@ int main(int argc, char** argv) {
     TextFigure(texts, true);
   }
   if (captures > 0) {
-    WeekFigure(captures);
+    WeekFigure(captures, settleRows);
   }
   if (logMiB > 0) {
     ViewFigure(logMiB);
