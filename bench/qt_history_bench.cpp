@@ -3,15 +3,20 @@
 //
 // Figure 10: 200 captures of distinct 1 MiB texts like those people copy (bench/realistic_text.h: log
 // lines, source code and prose), and 200 of random bytes; the resident growth against the text held by
-// the log and the list, read once the log's worker has compressed what it was given.
+// the log and the list, read once the log's worker has compressed what it was given and packed it again
+// (what the user's idle minutes do).
 // Figure 11: a simulated week: 20,000 captures of 1 to 200 KiB of that text (about 2 GiB), with a table
 // of the resident size every 2,000 captures, the resident size at the end, and the longest turn of the
 // event loop for one capture (the write to the clipboard, the capture and the events that follow).
 // Figure 12: a shown 800 x 600 log of 1 GiB of that text: repaints after a move of the scroll bar to a
 // place whose block is not decompressed (cold) and the same repaint again (cached), Page Down, Ctrl+End
 // and a line added while the view follows the end; Ctrl+A with the copy key, with the memory it takes.
+// The views are measured once every block has had its first pass, while the worker may still pack
+// them again: the busiest the store gets while the user scrolls.
 //
-// Options: --texts N (default 200), --captures N (default 20000), --log-mib N (default 1024).
+// Options: --texts N (default 200), --captures N (default 20000), --log-mib N (default 1024);
+// --settle-rows 1 lets the worker finish both its passes before each row of the week's table, as the
+// idle hours between a real week's copies do (the captures come as fast as they can otherwise).
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -41,10 +46,27 @@ double MiB(double bytes) {
   return bytes / kMiB;
 }
 
-// Lets the log's worker finish what it was given, as it does while the user is away.
+// Lets the log's worker finish what it was given, both its passes, as it does while the user is away.
 void Settle() {
-  Control<TMemo>("Memo1")->Store().WaitIdle();
+  Control<TMemo>("Memo1")->Store().WaitSettled();
   QCoreApplication::processEvents();
+}
+
+// The resident pages that are mapped files (fonts, libraries): the system may drop and read them again,
+// and text the fonts had not drawn yet brings more in.
+std::int64_t FileBackedBytes() {
+  std::int64_t kib = 0;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      long value = 0;
+      if (std::sscanf(line, "RssFile: %ld kB", &value) == 1) {
+        kib = value;
+      }
+    }
+    std::fclose(status);
+  }
+  return kib * 1024;
 }
 
 void TextFigure(int texts, bool random) {
@@ -61,6 +83,7 @@ void TextFigure(int texts, bool random) {
   FormBases->ClearHistory1Click();
   malloc_trim(0);
   const std::int64_t before = ResidentBytes();
+  const std::int64_t fileBefore = FileBackedBytes();
   for (const std::string& text : inputs) {
     Clipboard().SetAsText(text);
     QCoreApplication::processEvents();
@@ -74,9 +97,14 @@ void TextFigure(int texts, bool random) {
     held += static_cast<double>(Control<THistoryList>("ListBox1")->Entry(i)->StoredText().size());
   }
   const double ratio = static_cast<double>(growth) / held;
-  std::printf("%d captures of 1 MiB of %s: resident growth %.1f MiB, store %.1f MiB compressed to %.1f MiB\n",
-              texts, random ? "random bytes" : "realistic text", MiB(static_cast<double>(growth)),
-              MiB(static_cast<double>(stats.bytes)), MiB(static_cast<double>(stats.compressed)));
+  std::printf(
+      "%d captures of 1 MiB of %s: resident %.1f -> %.1f MiB, growth %.1f MiB (of it file pages such as "
+      "fonts "
+      "%.1f MiB), store %.1f MiB compressed to %.1f MiB\n",
+      texts, random ? "random bytes" : "realistic text", MiB(static_cast<double>(before)),
+      MiB(static_cast<double>(before + growth)), MiB(static_cast<double>(growth)),
+      MiB(static_cast<double>(FileBackedBytes() - fileBefore)), MiB(static_cast<double>(stats.bytes)),
+      MiB(static_cast<double>(stats.compressed)));
   const double goal = random ? 1.05 : 0.25;
   Figure("10",
          std::to_string(texts) + " captures of distinct 1 MiB " +
@@ -87,7 +115,7 @@ void TextFigure(int texts, bool random) {
          Format("<= %.2f x", goal), ratio <= goal);
 }
 
-void WeekFigure(int captures) {
+void WeekFigure(int captures, bool settleRows) {
   Forms forms("MaxListItems=100\nIncludeDateTime=1\n");
   Clipboard().SetAsText("warm-up");
   QCoreApplication::processEvents();
@@ -97,10 +125,10 @@ void WeekFigure(int captures) {
   TTextGenerator generator(7);
   double longest = 0;
   double copied = 0;
-  std::printf("%10s %12s %14s %14s %14s %12s\n", "captures", "text MiB", "resident MiB", "compressed MiB",
-              "raw blocks", "longest ms");
-  std::printf("%10d %12.1f %14.1f %14.1f %14d %12.1f\n", 0, 0.0, MiB(static_cast<double>(before)), 0.0, 0,
-              0.0);
+  std::printf("%10s %12s %14s %14s %12s %12s %12s\n", "captures", "text MiB", "resident MiB",
+              "compressed MiB", "raw blocks", "to repack", "longest ms");
+  std::printf("%10d %12.1f %14.1f %14.1f %12d %12d %12.1f\n", 0, 0.0, MiB(static_cast<double>(before)), 0.0,
+              0, 0, 0.0);
   for (int i = 1; i <= captures; ++i) {
     const std::size_t size = (std::size_t{1} << 10) + generator.Rng()() % (std::size_t{199} << 10);
     const std::string text = generator.Mixed(size);
@@ -110,17 +138,24 @@ void WeekFigure(int captures) {
     QCoreApplication::processEvents();
     longest = std::max(longest, WallSeconds() - start);
     if (i % 2000 == 0) {
+      if (settleRows) {
+        Settle();  // as the idle hours of a real week would
+      }
       const TTextStore::TStats stats = Control<TMemo>("Memo1")->Store().Stats();
-      std::printf("%10d %12.1f %14.1f %14.1f %14zu %12.1f\n", i, MiB(copied),
+      std::printf("%10d %12.1f %14.1f %14.1f %12zu %12zu %12.1f\n", i, MiB(copied),
                   MiB(static_cast<double>(ResidentBytes())), MiB(static_cast<double>(stats.compressed)),
-                  stats.rawBlocks, longest * 1e3);
+                  stats.rawBlocks, stats.unsettledBlocks, longest * 1e3);
       std::fflush(stdout);
     }
   }
+  const double settleStart = WallSeconds();
   Settle();
   const std::int64_t end = ResidentBytes();
-  std::printf("settled: resident %.1f MiB (growth %.1f MiB) for %.1f MiB copied\n",
-              MiB(static_cast<double>(end)), MiB(static_cast<double>(end - before)), MiB(copied));
+  std::printf(
+      "settled after %.1f s more: resident %.1f MiB (growth %.1f MiB), compressed %.1f MiB, for %.1f MiB "
+      "copied\n",
+      WallSeconds() - settleStart, MiB(static_cast<double>(end)), MiB(static_cast<double>(end - before)),
+      MiB(static_cast<double>(Control<TMemo>("Memo1")->Store().Stats().compressed)), MiB(copied));
   Figure(
       "11",
       std::to_string(captures) + " captures of 1-200 KiB realistic text (a week): resident size at the end",
@@ -242,11 +277,14 @@ int main(int argc, char** argv) {
   int texts = 200;
   int captures = 20000;
   int logMiB = 1024;
+  bool settleRows = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--texts") == 0) {
       texts = std::atoi(argv[i + 1]);
     } else if (std::strcmp(argv[i], "--captures") == 0) {
       captures = std::atoi(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--settle-rows") == 0) {
+      settleRows = std::atoi(argv[i + 1]) != 0;
     } else if (std::strcmp(argv[i], "--log-mib") == 0) {
       logMiB = std::atoi(argv[i + 1]);
     }
@@ -257,7 +295,7 @@ int main(int argc, char** argv) {
     TextFigure(texts, true);
   }
   if (captures > 0) {
-    WeekFigure(captures);
+    WeekFigure(captures, settleRows);
   }
   if (logMiB > 0) {
     ViewFigure(logMiB);

@@ -17,8 +17,13 @@ namespace sarvento {
 
 namespace {
 
-// zstd's default: as fast as its lowest levels on text here, and a few per cent smaller.
-constexpr int kLevel = 3;
+// The first pass: zstd's default, as fast as its lowest levels on text here and a few per cent smaller.
+constexpr int kFastLevel = 3;
+// The pass made when the worker is otherwise idle: on text here it takes 15 to 20 % less than level 3
+// in the same blocks, at about 7 MB/s, and decompresses as fast.
+constexpr int kFinalLevel = 16;
+// How much of a block the compressor takes at a time.
+constexpr std::size_t kCompressStep = std::size_t{64} << 10;
 
 // Copies bytes [from, from + n) of a raw block, given as its pieces and their starts, to out.
 void CopyPieces(const std::vector<TSharedText>& pieces, const std::vector<std::size_t>& starts,
@@ -99,64 +104,149 @@ void TTextStore::AppendPiece(TSharedText piece) {
   wake_.notify_one();
 }
 
+std::size_t TTextStore::Compress(void* context, int level, const char* raw, std::size_t size,
+                                 std::string& out) const {
+  auto* cctx = static_cast<ZSTD_CCtx*>(context);
+  ZSTD_CCtx_reset(cctx, ZSTD_reset_session_and_parameters);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
+  // The whole block is one frame, as a one-shot compression would make it; fed in steps so that the
+  // slow pass notices a store going away.
+  ZSTD_CCtx_setPledgedSrcSize(cctx, size);
+  ZSTD_outBuffer output{out.data(), out.size(), 0};
+  ZSTD_inBuffer input{raw, 0, 0};
+  for (;;) {
+    if (stop_.load(std::memory_order_relaxed)) {
+      return 0;
+    }
+    input.size = std::min(size, input.pos + kCompressStep);
+    const bool last = input.size == size;
+    const std::size_t left = ZSTD_compressStream2(cctx, &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
+    if (ZSTD_isError(left)) {
+      return 0;
+    }
+    if (last && left == 0) {
+      return output.pos;
+    }
+  }
+}
+
 void TTextStore::Work() {
-  ZSTD_CCtx* cctx = ZSTD_createCCtx();
-  std::string raw(blockBytes_, '\0');
-  std::string out(ZSTD_compressBound(blockBytes_), '\0');
-  auto lastTrim = std::chrono::steady_clock::now();
+  // The contexts and buffers are made when there is work and let go when there is none: the slow
+  // level's context alone is several MiB.
+  ZSTD_CCtx* cctx = nullptr;
+  ZSTD_DCtx* dctx = nullptr;
+  std::string raw;
+  std::string out;
+  auto lastTrim = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   for (;;) {
     Block* block = nullptr;
+    bool first = true;
+    std::shared_ptr<const std::string> old;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      const auto hasWork = [this] { return stop_ || !queue_.empty() || !settle_.empty(); };
+      if (!hasWork()) {
+        lock.unlock();
+        ZSTD_freeCCtx(cctx);
+        ZSTD_freeDCtx(dctx);
+        cctx = nullptr;
+        dctx = nullptr;
+        std::string().swap(raw);
+        std::string().swap(out);
+        lock.lock();
+      }
+      if (trimDue_) {
+        // Memory let go less than a second after the last hand-back goes back once that second is
+        // over, unless more work comes first.
+        wake_.wait_until(lock, lastTrim + std::chrono::seconds(1), hasWork);
+      } else {
+        wake_.wait(lock, hasWork);
+      }
       if (stop_) {
         break;
       }
-      block = queue_.front();
+      if (!hasWork()) {
+        lock.unlock();
+        GiveBackFreeMemory();
+        lastTrim = std::chrono::steady_clock::now();
+        lock.lock();
+        trimDue_ = false;
+        idle_.notify_all();
+        continue;
+      }
+      // Sealed blocks first: their raw bytes are what the memory is waiting for.
+      first = !queue_.empty();
+      block = first ? queue_.front() : settle_.front();
+      old = block->packed;
     }
-    // A queued block's pieces change only below, under the lock: they are read here without it.
+    // A queued block's pieces change only below, under the lock: they are read here without it. Only
+    // this thread changes a compressed block's packed form.
     std::vector<TSharedText> pieces;
     std::shared_ptr<const std::string> packed;
     try {
-      CopyPieces(block->pieces, block->starts, 0, blockBytes_, raw.data());
-      const std::size_t n = ZSTD_compressCCtx(cctx, out.data(), out.size(), raw.data(), blockBytes_, kLevel);
-      if (cctx != nullptr && !ZSTD_isError(n)) {
+      cctx = cctx != nullptr ? cctx : ZSTD_createCCtx();
+      dctx = dctx != nullptr ? dctx : ZSTD_createDCtx();
+      raw.resize(blockBytes_);
+      out.resize(ZSTD_compressBound(blockBytes_));
+      bool have = cctx != nullptr && dctx != nullptr;
+      if (have && first) {
+        CopyPieces(block->pieces, block->starts, 0, blockBytes_, raw.data());
+      } else if (have) {
+        const std::size_t n = ZSTD_decompressDCtx(dctx, raw.data(), blockBytes_, old->data(), old->size());
+        have = !ZSTD_isError(n) && n == blockBytes_;
+      }
+      const std::size_t n =
+          have ? Compress(cctx, first ? kFastLevel : kFinalLevel, raw.data(), blockBytes_, out) : 0;
+      if (n > 0 && (first || n < old->size())) {
         packed = std::make_shared<const std::string>(out.data(), n);
       }
     } catch (const std::bad_alloc&) {
-      // No memory for the compressed form: the block stays as it was given.
+      // No memory for the compressed form: the block stays as it was.
     }
+    bool drained = false;
     {
       const std::lock_guard lock(mutex_);
-      queue_.pop_front();
+      (first ? queue_ : settle_).pop_front();
       if (packed != nullptr) {
         compressedBytes_ += packed->size();
+        compressedBytes_ -= old != nullptr ? old->size() : 0;
+        // A block that did not compress at the fast level (random bytes) is not worth the slow one.
+        if (first && packed->size() < blockBytes_ - blockBytes_ / 8) {
+          settle_.push_back(block);
+        }
         block->packed = std::move(packed);
         // Let go of the raw bytes here, outside the lock, below.
         pieces.swap(block->pieces);
         block->starts = {};
+        trimDue_ = true;
       }
+      drained = queue_.empty();
     }
-    const bool drained = [this] {
-      const std::lock_guard lock(mutex_);
-      return queue_.empty();
-    }();
     pieces.clear();
-    if (drained && std::chrono::steady_clock::now() - lastTrim > std::chrono::seconds(1)) {
+    old.reset();
+    if (drained && std::chrono::steady_clock::now() - lastTrim >= std::chrono::seconds(1)) {
       // The raw bytes let go above were mostly the bytes of texts read from the clipboard; their
       // memory goes back to the system rather than staying in the allocator's free lists. Not more
       // than once a second: the allocator is held while it looks.
       GiveBackFreeMemory();
       lastTrim = std::chrono::steady_clock::now();
+      const std::lock_guard lock(mutex_);
+      trimDue_ = false;
     }
     idle_.notify_all();
   }
+  ZSTD_freeDCtx(dctx);
   ZSTD_freeCCtx(cctx);
 }
 
 void TTextStore::WaitIdle() const {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return queue_.empty(); });
+}
+
+void TTextStore::WaitSettled() const {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && settle_.empty() && !trimDue_; });
 }
 
 std::shared_ptr<const std::string> TTextStore::ReadRaw(std::size_t b, std::size_t from, std::size_t n,
@@ -272,6 +362,7 @@ TTextStore::TStats TTextStore::Stats() const {
   stats.cachedBlocks = cache_.size();
   const std::lock_guard lock(mutex_);
   stats.compressed = compressedBytes_;
+  stats.unsettledBlocks = settle_.size();
   for (const auto& block : blocks_) {
     stats.rawBlocks += block->packed == nullptr ? 1 : 0;
   }

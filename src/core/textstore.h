@@ -4,13 +4,17 @@
 // The bytes are cut into blocks of a fixed size. The newest block stays as it was given while it fills
 // (the store shares the appended texts' bytes, no copy); a full block is sealed and compressed with zstd
 // by the store's own worker thread, never by the thread that appends, and its raw bytes are let go
-// once the compressed form is in place. A read decompresses only the blocks it touches, through a small
+// once the compressed form is in place. That first pass is fast, so that a large capture's raw bytes
+// go soon; when the worker has nothing else to do it packs each block again, at a level that takes
+// far longer and holds the history in less memory for the rest of the run (reading a block costs the
+// same at either level). A read decompresses only the blocks it touches, through a small
 // cache of decompressed blocks that the reader's views keep alive while they use them. A block that
 // does not compress is kept in zstd's stored form, a few bytes more than its size.
 //
 // Every call is made by one thread, the owner's; only the compression runs on the worker.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +32,9 @@ namespace sarvento {
 
 class TTextStore {
  public:
-  // 256 KiB decompress in about 0.3 ms, and zstd finds most of what text repeats within that much.
+  // 256 KiB decompress in about 0.2 ms, and zstd finds most of what text repeats within that much
+  // (blocks of 1 MiB take 5 % less at the slow level, but a scroll to a place not cached then waits
+  // four times as long).
   static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
   // Decompressed blocks kept: a view shows one or two; the rest spare the neighbours of a scroll.
   static constexpr std::size_t kCacheBlocks = 16;
@@ -51,14 +57,18 @@ class TTextStore {
   // straight into out, past the cache).
   void CopyTo(std::uint64_t offset, std::uint64_t size, std::string& out) const;
 
-  // Waits until the worker has compressed every full block.
+  // Waits until the worker has compressed every full block (its first, fast pass).
   void WaitIdle() const;
+  // Waits until the worker has also packed every block again at its final level and handed the memory
+  // it let go back to the system: the store's size for the rest of the run.
+  void WaitSettled() const;
 
   struct TStats {
-    std::uint64_t bytes = 0;       // all bytes appended
-    std::uint64_t compressed = 0;  // the compressed form of the blocks compressed so far
-    std::size_t rawBlocks = 0;     // blocks still held as given (the open one, those waiting)
-    std::size_t cachedBlocks = 0;  // decompressed blocks in the cache
+    std::uint64_t bytes = 0;          // all bytes appended
+    std::uint64_t compressed = 0;     // the compressed form of the blocks compressed so far
+    std::size_t rawBlocks = 0;        // blocks still held as given (the open one, those waiting)
+    std::size_t unsettledBlocks = 0;  // compressed blocks still waiting to be packed again
+    std::size_t cachedBlocks = 0;     // decompressed blocks in the cache
   };
   TStats Stats() const;
 
@@ -69,6 +79,9 @@ class TTextStore {
     std::vector<std::size_t> starts;  // where each piece starts in the block
     std::shared_ptr<const std::string> packed;
   };
+  // Compresses raw[0, size) into out at level, giving the compressed size; 0 when it does not compress
+  // or stop_ was set meanwhile (a store going away does not wait for a slow pass to end).
+  std::size_t Compress(void* cctx, int level, const char* raw, std::size_t size, std::string& out) const;
   struct Cached {
     std::size_t block;
     std::shared_ptr<char[]> bytes;
@@ -94,9 +107,10 @@ class TTextStore {
   mutable std::mutex mutex_;
   mutable std::condition_variable wake_;
   mutable std::condition_variable idle_;
-  std::deque<Block*> queue_;
-  bool busy_ = false;
-  bool stop_ = false;
+  std::deque<Block*> queue_;   // sealed blocks waiting for the first pass
+  std::deque<Block*> settle_;  // compressed blocks waiting to be packed again
+  bool trimDue_ = false;       // memory was let go since the worker last handed it back
+  std::atomic<bool> stop_ = false;
   std::uint64_t compressedBytes_ = 0;
   std::thread worker_;
 

@@ -1,6 +1,7 @@
 #include "core/textstore.h"
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <cstdint>
 #include <memory>
@@ -61,10 +62,14 @@ TEST(TTextStore, EveryTextReadsBackAfterItsBlocksAreCompressed) {
       texts.emplace_back(at, std::move(text));
     }
     ASSERT_EQ(store->Size(), all.size());
-    for (bool compressed : {false, true}) {
-      if (compressed) {
+    for (const int pass : {0, 1, 2}) {
+      SCOPED_TRACE(pass);
+      if (pass == 1) {
         store->WaitIdle();
         EXPECT_EQ(store->Stats().rawBlocks, 1u) << "only the open block stays as it was given";
+      } else if (pass == 2) {
+        store->WaitSettled();
+        EXPECT_EQ(store->Stats().unsettledBlocks, 0u);
       }
       for (const auto& [at, text] : texts) {
         EXPECT_EQ(store->Bytes(at, text.size()).View(), text);
@@ -90,6 +95,7 @@ TEST(TTextStore, IncompressibleTextCostsItsSizeAndReadsBack) {
   store.Append(TSharedText(text));
   store.WaitIdle();
   const TTextStore::TStats stats = store.Stats();
+  EXPECT_EQ(stats.unsettledBlocks, 0u) << "blocks that do not compress are not worth the slow pass";
   const std::uint64_t compressedBytes = std::uint64_t{100} * 4096;
   EXPECT_LE(stats.compressed, compressedBytes + compressedBytes / 100);
   std::string copy;
@@ -103,6 +109,48 @@ TEST(TTextStore, CompressibleTextShrinks) {
   store.Append(TSharedText(text));
   store.WaitIdle();
   EXPECT_LT(store.Stats().compressed * 3, text.size());
+}
+
+// Once settled, the blocks hold less than zstd's fast level alone makes of them: the idle pass is
+// done and kept.
+TEST(TTextStore, SettledBlocksTakeLessThanTheFastLevel) {
+  constexpr std::size_t kBlock = 256 << 10;
+  TTextStore store(kBlock, 2);
+  // Words with numbers: enough variety that the levels differ.
+  std::mt19937 rng(5);
+  std::string text;
+  while (text.size() < 8 * kBlock) {
+    text += Words(20 + rng() % 200, rng()) + std::to_string(rng() % 100000) + '\n';
+  }
+  text.resize(8 * kBlock);
+  store.Append(TSharedText(text));
+  std::size_t fast = 0;
+  std::string out(ZSTD_compressBound(kBlock), '\0');
+  for (std::size_t from = 0; from < text.size(); from += kBlock) {
+    const std::size_t n = ZSTD_compress(out.data(), out.size(), text.data() + from, kBlock, 3);
+    ASSERT_FALSE(ZSTD_isError(n));
+    fast += n;
+  }
+  store.WaitSettled();
+  const TTextStore::TStats stats = store.Stats();
+  EXPECT_EQ(stats.unsettledBlocks, 0u);
+  EXPECT_LT(stats.compressed, fast - fast / 20) << "fast level " << fast;
+  std::string copy;
+  store.CopyTo(0, store.Size(), copy);
+  EXPECT_EQ(copy, text);
+}
+
+// A store let go while its worker still packs blocks again stops there; what it gave out stays whole.
+TEST(TTextStore, GoesAwayDuringTheIdlePass) {
+  for (int round = 0; round < 4; ++round) {
+    auto store = std::make_unique<TTextStore>(64 << 10, 2);
+    const std::string text = Words((1 << 20) + 100, static_cast<std::uint32_t>(round));
+    store->Append(TSharedText(text));
+    store->WaitIdle();
+    const TSharedText view = store->Bytes(70000, 5000);
+    store.reset();
+    EXPECT_EQ(view.View(), text.substr(70000, 5000));
+  }
 }
 
 // A small text in the open block is the very bytes it was given; a huge text is let go once its
@@ -155,7 +203,14 @@ TEST(TTextStore, AppendsAndReadsWhileBlocksAreCompressed) {
     const auto& [earlierAt, earlier] = texts[rng() % texts.size()];
     ASSERT_EQ(store.Bytes(earlierAt, earlier.size()).View(), earlier);
   }
+  // Reads while blocks are packed again, each swapped for its smaller form under the reader.
   store.WaitIdle();
+  do {
+    for (const auto& [at, text] : texts) {
+      ASSERT_EQ(store.Bytes(at, text.size()).View(), text);
+    }
+  } while (store.Stats().unsettledBlocks > 0);
+  store.WaitSettled();
   for (const auto& [at, text] : texts) {
     ASSERT_EQ(store.Bytes(at, text.size()).View(), text);
   }

@@ -241,8 +241,8 @@ TEST_F(MemoView, KeysScrollAndTheEndStaysInViewAsLinesCome) {
   EXPECT_EQ(bar.maximum(), 1003 - rows);
 }
 
-// The log keeps its text in compressed blocks of 256 KiB and decompresses a few at a time: a log of
-// 12 MiB, far more than those few, shows the right line wherever it is scrolled to, and selections
+// The log keeps its text in compressed blocks and decompresses a few at a time: a log of 12 MiB, far
+// more than those few, shows the right line wherever it is scrolled to, and selections
 // that cross blocks copy the very bytes.
 class LargeLog : public MemoView {
  protected:
@@ -258,6 +258,7 @@ class LargeLog : public MemoView {
       memo.Add(added);
       all += added + "\n";
     }
+    ASSERT_GT(all.size(), 2 * TTextStore::kBlockBytes * TTextStore::kCacheBlocks);
     memo.Store().WaitIdle();
     ASSERT_EQ(memo.Store().Stats().rawBlocks, 1u) << "every block but the newest is compressed";
   }
