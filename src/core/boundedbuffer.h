@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/reservedtext.h"
@@ -41,6 +43,21 @@ class TBoundedBuffer {
   // frontRoom bytes are left free in front of the bytes read, where a few may be put later without
   // moving them (Take() hands them over with that room in front, where the container keeps such room).
   explicit TBoundedBuffer(std::size_t limit, std::size_t frontRoom = 0) : limit_(limit), front_(frontRoom) {}
+  // A moved buffer's room stays where it was (a large block is never held in place), and its warmer
+  // with it.
+  TBoundedBuffer(TBoundedBuffer&&) noexcept = default;
+  TBoundedBuffer& operator=(TBoundedBuffer&& other) noexcept {
+    warmer_.reset();  // before the room it works on goes
+    limit_ = other.limit_;
+    front_ = other.front_;
+    bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    state_ = other.state_;
+    warmer_ = std::move(other.warmer_);
+    warmedFrom_ = other.warmedFrom_;
+    return *this;
+  }
 
   // The owner's word on how much is coming: room for that much is made at once, so that an honest
   // announcement lands in one block without a copy. A word past the limit is taken as no more than
@@ -103,6 +120,9 @@ class TBoundedBuffer {
       Fail(TState::kTooLarge);
       return false;
     }
+    if (warmer_ != nullptr) {
+      warmer_->Written(size_ - warmedFrom_);
+    }
     return true;
   }
 
@@ -115,6 +135,7 @@ class TBoundedBuffer {
   // The bytes read, in a block no larger than they need (but for the room in front); the buffer is
   // empty afterwards.
   Bytes Take() {
+    warmer_.reset();
     Bytes taken;
     if (state_ == TState::kOpen) {
       bytes_.resize(static_cast<decltype(bytes_.size())>(front_ + size_));
@@ -137,6 +158,7 @@ class TBoundedBuffer {
   // (its added bytes are not written: resize within the capacity of a QByteArray leaves them as they
   // are), so that Room hands it out without a further call.
   bool Grow(std::size_t capacity) {
+    warmer_.reset();  // the block may move
     try {
       using Size = decltype(bytes_.size());
       bytes_.resize(static_cast<Size>(front_ + size_));
@@ -145,11 +167,19 @@ class TBoundedBuffer {
       AdviseHugePagesOfBlock(bytes_.data(), static_cast<std::size_t>(bytes_.capacity()) + 1);
       bytes_.resize(static_cast<Size>(front_ + capacity));
       capacity_ = capacity;
-      return true;
     } catch (const std::bad_alloc&) {
       Fail(TState::kNoMemory);
       return false;
     }
+    if (capacity_ - size_ >= TPageWarmer::kLeastRoom) {
+      try {
+        warmer_ = std::make_unique<TPageWarmer>(bytes_.data() + front_ + size_, capacity_ - size_);
+        warmedFrom_ = size_;
+      } catch (const std::exception&) {
+        // No thread, or no memory for one: the read takes its own page faults.
+      }
+    }
+    return true;
   }
 
   void Squeeze() {
@@ -170,6 +200,7 @@ class TBoundedBuffer {
   }
 
   void Release() {
+    warmer_.reset();
     Bytes().swap(bytes_);
     size_ = 0;
     capacity_ = 0;
@@ -181,6 +212,9 @@ class TBoundedBuffer {
   std::size_t size_ = 0;      // bytes read
   std::size_t capacity_ = 0;  // bytes_.size(): the room made so far
   TState state_ = TState::kOpen;
+  // Last: destroyed first, so that it stops before the room it works on is let go.
+  std::unique_ptr<TPageWarmer> warmer_;
+  std::size_t warmedFrom_ = 0;  // where in the bytes the warmed room starts
 };
 
 }  // namespace sarvento
