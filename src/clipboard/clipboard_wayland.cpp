@@ -72,7 +72,7 @@ constexpr auto kTimeout = 5s;
 constexpr auto kConnectTimeout = 2s;
 // How long the start waits for the content the clipboard already holds before the window is shown; a
 // read that takes longer is made again as the event loop turns, and announced like a change.
-constexpr auto kStartWait = 100ms;
+constexpr auto kStartWait = 50ms;
 
 class WaylandClipboard final : public TSnapshotClipboard {
  public:

@@ -37,7 +37,7 @@ constexpr auto kDeadline = 30s;
 constexpr auto kTurn = 8ms;
 // How long the start waits for the content the clipboard already holds before the window is shown; a
 // read that takes longer goes on as the event loop turns, and is announced like a change.
-constexpr auto kStartWait = 100ms;
+constexpr auto kStartWait = 50ms;
 
 class X11Clipboard final : public TSnapshotClipboard {
  public:
