@@ -19,18 +19,6 @@ source "$(dirname "$0")/owners_lib.sh"
 # clipboard.
 e2e_history_list_settings 10
 
-# Recalling the newest history entry (a click on the top row, then End) puts exactly TEXT back onto
-# the clipboard, which LOG's owner then loses.
-check_recalled() {
-  local name=$1 log=$2 text=$3
-  e2e_recall_newest "$WIN"
-  settled "the recall after $name"
-  e2e_poll 10 said "$log" '^lost$' || e2e_fail "$name: the recall put nothing onto the clipboard"
-  timeout 10 xclip -o -selection clipboard >"$E2E_TMP/recalled" || e2e_fail "$name: the recalled text cannot be read"
-  cmp -s "$E2E_TMP/recalled" "$text" ||
-    e2e_fail "$name: recalled '$(head -c 200 "$E2E_TMP/recalled")' instead of '$(cat "$text")'"
-}
-
 # An owner that answers late holds the clipboard when the program starts: the window is shown without
 # waiting for the answer, and the text is captured once it comes.
 printf 'there before the start, sent late' >"$data/late.txt"
