@@ -56,6 +56,7 @@ class TBoundedBuffer {
     state_ = other.state_;
     warmer_ = std::move(other.warmer_);
     warmedFrom_ = other.warmedFrom_;
+    announced_ = other.announced_;
     return *this;
   }
 
@@ -64,7 +65,7 @@ class TBoundedBuffer {
   // what the limit allows (plus the one byte that tells it is past); room never written costs no memory.
   void Expect(std::size_t size) {
     if (state_ == TState::kOpen && size > capacity_) {
-      Grow(std::min(size, limit_ + 1));
+      Grow(std::min(size, limit_ + 1), /*announced=*/true);
     }
   }
 
@@ -101,7 +102,7 @@ class TBoundedBuffer {
       // Doubling: a read of unknown size is copied a bounded number of times, and a large block is
       // moved by remapping its pages.
       const std::size_t grown = std::max({size_ + want, 2 * capacity_, kMinimumRoom});
-      if (!Grow(std::min(grown, limit_ + 1))) {
+      if (!Grow(std::min(grown, limit_ + 1), /*announced=*/false)) {
         return nullptr;
       }
     }
@@ -121,7 +122,7 @@ class TBoundedBuffer {
       return false;
     }
     if (warmer_ != nullptr) {
-      warmer_->Written(size_ - warmedFrom_);
+      warmer_->Written(size_ - warmedFrom_, Ahead());
     }
     return true;
   }
@@ -156,8 +157,9 @@ class TBoundedBuffer {
 
   // Makes room for `capacity` bytes, the bytes held kept. The whole room is made part of the container
   // (its added bytes are not written: resize within the capacity of a QByteArray leaves them as they
-  // are), so that Room hands it out without a further call.
-  bool Grow(std::size_t capacity) {
+  // are), so that Room hands it out without a further call. The pages of the room are made ahead of
+  // the bytes (see Ahead()).
+  bool Grow(std::size_t capacity, bool announced) {
     warmer_.reset();  // the block may move
     try {
       using Size = decltype(bytes_.size());
@@ -171,9 +173,10 @@ class TBoundedBuffer {
       Fail(TState::kNoMemory);
       return false;
     }
+    announced_ = announced;
     if (capacity_ - size_ >= TPageWarmer::kLeastRoom) {
       try {
-        warmer_ = std::make_unique<TPageWarmer>(bytes_.data() + front_ + size_, capacity_ - size_);
+        warmer_ = std::make_unique<TPageWarmer>(bytes_.data() + front_ + size_, capacity_ - size_, Ahead());
         warmedFrom_ = size_;
       } catch (const std::exception&) {
         // No thread, or no memory for one: the read takes its own page faults.
@@ -181,6 +184,13 @@ class TBoundedBuffer {
     }
     return true;
   }
+
+  // How far ahead of the bytes their pages are made: as far as the warmer goes in room an owner
+  // announced, which its bytes are to fill; in room doubled for bytes of unknown size, up to half of
+  // which may never be written, a piece or two, and no more than a sixteenth of the bytes held: what
+  // the reader copies next is ready, and little is made in vain when the bytes end.
+  std::size_t Ahead() const { return announced_ ? TPageWarmer::kAhead : std::min(kDoubledAhead, size_ / 16); }
+  static constexpr std::size_t kDoubledAhead = std::size_t{2} << 20;
 
   void Squeeze() {
     try {
@@ -215,6 +225,7 @@ class TBoundedBuffer {
   // Last: destroyed first, so that it stops before the room it works on is let go.
   std::unique_ptr<TPageWarmer> warmer_;
   std::size_t warmedFrom_ = 0;  // where in the bytes the warmed room starts
+  bool announced_ = false;      // the room is what the owner announced
 };
 
 }  // namespace sarvento

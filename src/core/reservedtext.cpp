@@ -50,8 +50,8 @@ void AdviseHugePagesOfBlock(const char* block, std::size_t size) {
 #endif
 }
 
-TPageWarmer::TPageWarmer(char* room, std::size_t size)
-    : room_(room), size_(size), thread_([this] { Run(); }) {}
+TPageWarmer::TPageWarmer(char* room, std::size_t size, std::size_t ahead)
+    : room_(room), size_(size), ahead_(std::min(ahead, kAhead)), thread_([this] { Run(); }) {}
 
 TPageWarmer::~TPageWarmer() {
   {
@@ -62,10 +62,11 @@ TPageWarmer::~TPageWarmer() {
   thread_.join();
 }
 
-void TPageWarmer::Written(std::size_t bytes) {
+void TPageWarmer::Written(std::size_t bytes, std::size_t ahead) {
   {
     const std::lock_guard lock(mutex_);
     written_ = bytes;
+    ahead_ = std::min(ahead, kAhead);
     waiting_ = false;  // until it has looked again
   }
   wake_.notify_one();
@@ -97,7 +98,7 @@ void TPageWarmer::Run() {
   for (std::uintptr_t at = begin; at < end; at += kStep) {
     {
       std::unique_lock lock(mutex_);
-      while (!stop_ && at - room >= written_ + kAhead) {
+      while (!stop_ && at - room >= written_ + ahead_) {
         waiting_ = true;
         held_.notify_all();
         wake_.wait(lock);

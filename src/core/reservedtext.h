@@ -29,7 +29,8 @@ void AdviseHugePagesOfBlock(const char* block, std::size_t size);
 // written into it. A read of 100 MiB from a fast owner otherwise spends most of its time in the page
 // faults of the bytes it copies (on a virtual machine each fresh page costs far more than its copy),
 // one after the other with the owner's pieces; made ahead, they cost the reader nothing. Never more
-// than kAhead bytes past what was written, so that room an owner only announced costs no memory.
+// than `ahead` bytes (at most kAhead) past what was written, so that room an owner only announced,
+// or room doubled for bytes of unknown size, costs little memory that is never written.
 // The room must stay where it is until the warmer is destroyed, which stops and waits for it.
 class TPageWarmer {
  public:
@@ -38,13 +39,13 @@ class TPageWarmer {
   static constexpr std::size_t kLeastRoom = std::size_t{8} << 20;
 
   // Starts on the `size` bytes at `room`. Throws std::system_error when no thread can be started.
-  TPageWarmer(char* room, std::size_t size);
+  TPageWarmer(char* room, std::size_t size, std::size_t ahead);
   ~TPageWarmer();
   TPageWarmer(const TPageWarmer&) = delete;
   TPageWarmer& operator=(const TPageWarmer&) = delete;
 
-  // The first `bytes` bytes of the room have been written.
-  void Written(std::size_t bytes);
+  // The first `bytes` bytes of the room have been written; pages may be made `ahead` bytes past them.
+  void Written(std::size_t bytes, std::size_t ahead);
   // Waits until every page it may make for now is there (for the tests).
   void WaitAhead();
 
@@ -57,6 +58,7 @@ class TPageWarmer {
   std::condition_variable wake_;
   std::condition_variable held_;
   std::size_t written_ = 0;
+  std::size_t ahead_;
   bool stop_ = false;
   bool waiting_ = false;   // for more bytes to be written
   bool finished_ = false;  // with the whole room, or given up

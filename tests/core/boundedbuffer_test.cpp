@@ -36,8 +36,8 @@ TEST(BoundedBufferTest, KeepsEverythingUpToTheLimitAndNothingPastIt) {
        State::kOpen},
       {"announcement too small", 300000, 10, {100000, 100000, 100000}, State::kOpen},
       {"empty pieces", 10, 0, {0, 4, 0}, State::kOpen},
-      // Room this large has its pages made ahead on a thread while the pieces come (and again after
-      // the block grew past an announcement too small); the bytes written in them stay.
+      // Announced room this large has its pages made ahead on a thread while the pieces come; the
+      // bytes written in them stay, also when the block then grows past an announcement too small.
       {"honest announcement of 40 MiB", std::size_t{256} << 20, std::size_t{40} << 20,
        std::vector<std::size_t>(40, std::size_t{1} << 20), State::kOpen},
       {"announcement of 10 MiB, 30 MiB sent", std::size_t{256} << 20, std::size_t{10} << 20,
@@ -134,24 +134,30 @@ TEST(PageWarmerTest, MakesPagesAsFarAheadOfTheWrittenBytesAsItMay) {
   constexpr std::size_t kRoom = 200 * kMiB;
   const std::unique_ptr<char[]> room(new char[kRoom]);  // fresh, untouched: no page of it is there
   const std::size_t before = ResidentBytes();
-  TPageWarmer warmer(room.get(), kRoom);
+  TPageWarmer warmer(room.get(), kRoom, 8 * kMiB);
   warmer.WaitAhead();
-  const std::size_t ahead = ResidentBytes() - before;
-  if (ahead == 0) {
+  const std::size_t first = ResidentBytes() - before;
+  if (first == 0) {
     GTEST_SKIP() << "the kernel makes no pages on request";
   }
+  EXPECT_GE(first, 7 * kMiB);
+  EXPECT_LE(first, 10 * kMiB);
+  // Allowed further ahead of the same bytes.
+  warmer.Written(0, TPageWarmer::kAhead);
+  warmer.WaitAhead();
+  const std::size_t ahead = ResidentBytes() - before;
   EXPECT_GE(ahead, TPageWarmer::kAhead - 2 * kMiB);
   EXPECT_LE(ahead, TPageWarmer::kAhead + 4 * kMiB);
   // Bytes written: it goes on to kAhead past them.
   std::memset(room.get(), 'w', 100 * kMiB);
-  warmer.Written(100 * kMiB);
+  warmer.Written(100 * kMiB, TPageWarmer::kAhead);
   warmer.WaitAhead();
   const std::size_t further = ResidentBytes() - before;
   EXPECT_GE(further, 100 * kMiB + TPageWarmer::kAhead - 2 * kMiB);
   EXPECT_LE(further, 100 * kMiB + TPageWarmer::kAhead + 4 * kMiB);
   EXPECT_EQ(room[100 * kMiB - 1], 'w');
   // Past the end of the room it never goes.
-  warmer.Written(kRoom);
+  warmer.Written(kRoom, TPageWarmer::kAhead);
   warmer.WaitAhead();
   EXPECT_LE(ResidentBytes() - before, kRoom + 4 * kMiB);
 }
