@@ -158,6 +158,34 @@ def startup(args, tmp):
     figure("7", "idle resident memory", f"{r_prog / 1024:.1f} MiB", f"minimal Qt {r_min / 1024:.1f} MiB",
            f"{r_prog / r_min:.2f} x", "<= 1.3 x", r_prog <= 1.3 * r_min)
 
+    # The same start while the clipboard's owner never sends its text: the start-up read of the content
+    # already there may hold the first paint back by 100 ms at most.
+    offered = os.path.join(tmp, "silent-at-start.txt")
+    with open(offered, "w") as f:
+        f.write("never served")
+    held = []
+    for rep in range(min(args.startup_reps, 3)):
+        owner = subprocess.Popen([os.path.join(args.tools, "clipboard_peer"), "own", "--timeout", "60", "--data",
+                                  "silent", "--text", offered], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 text=True)
+        try:
+            if owner.stdout.readline().strip() != "owned":
+                raise SystemExit("capture.py: the silent owner did not take the clipboard")
+            write_settings(args.config)
+            trace = os.path.join(tmp, f"startup-silent-{rep}.trace")
+            t0, proc = start_traced([args.program], trace)
+            _, event = EventFile(trace).wait(0, lambda e: e[1] == "first-paint", 60, "sarvento to paint",
+                                             lambda: proc.poll() is None)
+            held.append((event[0] - t0) / 1e6)
+            stop(proc)
+        finally:
+            owner.kill()
+            owner.wait()
+    t_held = statistics.median(held)
+    print(f"start-up with a silent owner holding the clipboard, ms: {sorted(round(x, 1) for x in held)}")
+    figure("7", f"start-up with a silent owner holding the clipboard (median of {len(held)})", f"{t_held:.1f} ms",
+           f"with none {t_prog:.1f} ms", f"+{t_held - t_prog:.1f} ms", "<= +100 ms", t_held <= t_prog + 100)
+
 
 # ---------------------------------------------------------------------------------------------------
 # Figures 1, 2 and 3: capture to screen
@@ -230,6 +258,7 @@ class Session:
         self.trace.wait(0, lambda e: e[1] == "first-paint", 60, "the program's window", self.alive)
         self.owners = []
         self.last_peak_kib = None
+        self.rss_before_kib = None
 
     def alive(self):
         return self.proc.poll() is None
@@ -257,6 +286,7 @@ class Session:
             f"{paint_event} after the capture", self.alive, self.recent)
         events = self.trace.events[t_mark:]
         self.last_peak_kib = rss_kib(self.proc.pid, "VmHWM") - rss_before if measured_peak else None
+        self.rss_before_kib = rss_before if measured_peak else None
         # A witness that woke after the program had painted tells nothing of the owner change: the
         # earliest of its time and the program's first event of this change stands for it.
         first = min((e[0] for e in events if e[1] in ("clipboard-changed", "capture-start")), default=t_own)
@@ -298,7 +328,7 @@ def captures(args, tmp):
     worst_stall = (0.0, "")
     try:
         for size in args.sizes:
-            measured, baseline, in_program, peaks = [], [], [], []
+            measured, baseline, in_program, peaks, settled_peaks = [], [], [], [], []
             for _ in range(args.reps):
                 seed += 1
                 path = os.path.join(tmp, "text.txt")
@@ -313,6 +343,9 @@ def captures(args, tmp):
                 # Stalls: the longest gap between the ticks of the 10 ms timer from the owner change to
                 # half a second after the paint, less the program's transfer of the text.
                 time.sleep(0.5)
+                if session.rss_before_kib is not None:
+                    # The peak once the capture's work is over, the log's compressed copy of the text made.
+                    settled_peaks.append(rss_kib(session.proc.pid, "VmHWM") - session.rss_before_kib)
                 session.trace.poll()
                 gap = longest_gap(session.trace.events, t_own, t_paint + 500_000_000)
                 stall = max(0.0, gap - transfer)
@@ -323,14 +356,18 @@ def captures(args, tmp):
                   f"xclip -o {sorted(round(x, 1) for x in baseline)} ms, "
                   f"the program's own transfer {sorted(round(x, 1) for x in in_program)} ms")
             figure("1", f"text {size_name(size)}: owner change to painted label (median of {args.reps})",
-                   f"{m:.1f} ms", f"xclip -o {b:.1f} ms", f"{m / b:.2f} x", "<= 2 x transfer + 20 ms",
-                   m <= 2 * b + 20)
+                   f"{m:.1f} ms", f"xclip -o {b:.1f} ms", f"{m / b:.2f} x", "<= 1.2 x transfer",
+                   m <= 1.2 * b)
             if peaks and size >= MIB:
                 # The most the resident size rose above where it was before the capture (VmHWM).
                 p = statistics.median(peaks) * KIB
                 figure("1", f"text {size_name(size)}: peak resident size above the one before (median of "
                             f"{len(peaks)})", f"{p / MIB:.1f} MiB", f"text {size_name(size)}", f"{p / size:.2f} x",
                        "<= 1.15 x", p <= 1.15 * size)
+                p = statistics.median(settled_peaks) * KIB
+                figure("1", f"text {size_name(size)}: the same, half a second after the paint (median of "
+                            f"{len(settled_peaks)})", f"{p / MIB:.1f} MiB", f"text {size_name(size)}",
+                       f"{p / size:.2f} x", "<= 1.15 x", p <= 1.15 * size)
 
         if args.history_captures > 0:
             # The history filled with many captures of 1 MiB, then one more capture of the largest size.
@@ -356,7 +393,7 @@ def captures(args, tmp):
                                       f"gap {gap:.0f} ms, transfer {transfer:.0f} ms")
 
         figure("3", "longest event-loop stall outside the transfer (10 ms timer)", f"{worst_stall[0]:.1f} ms",
-               worst_stall[1] or "no gap over 20 ms", "-", "<= 100 ms", worst_stall[0] <= 100)
+               worst_stall[1] or "no gap over 20 ms", "-", "<= 50 ms", worst_stall[0] <= 50)
 
         # Figure 2: a screenshot-like PNG.
         measured, transfers, decodes = [], [], []
@@ -375,8 +412,8 @@ def captures(args, tmp):
         print(f"picture 3840x2160 PNG ({png_kib:.0f} KiB): capture to screen {sorted(round(x, 1) for x in measured)} ms, "
               f"xclip -o {sorted(round(x, 1) for x in transfers)} ms, decode {sorted(round(x, 1) for x in decodes)} ms")
         figure("2", f"3840x2160 PNG: owner change to painted image (median of {args.reps})", f"{m:.1f} ms",
-               f"decode {d:.1f} ms + transfer {t:.1f} ms", f"{m / (d + t):.2f} x", "<= 1.5 x decode + transfer",
-               m <= 1.5 * d + t)
+               f"decode {d:.1f} ms + transfer {t:.1f} ms", f"{m / (d + t):.2f} x", "<= 1.3 x decode + transfer",
+               m <= 1.3 * (d + t))
     finally:
         session.close()
 

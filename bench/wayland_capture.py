@@ -90,9 +90,9 @@ def main():
           f"the program's own read {sorted(round(x, 1) for x in in_program)} ms, "
           f"stalls {sorted(round(x, 1) for x in stalls)} ms")
     figure("9", f"Wayland text {size_name(args.size)}: announced selection to painted label (median of {args.reps})",
-           f"{m:.1f} ms", f"wl-paste {b:.1f} ms", f"{m / b:.2f} x", "<= 2 x wl-paste + 20 ms", m <= 2 * b + 20)
+           f"{m:.1f} ms", f"wl-paste {b:.1f} ms", f"{m / b:.2f} x", "<= 1.5 x wl-paste + 10 ms", m <= 1.5 * b + 10)
     figure("9", "Wayland: longest event-loop stall outside the read (10 ms timer)", f"{max(stalls):.1f} ms", "-",
-           "-", "<= 100 ms", max(stalls) <= 100)
+           "-", "<= 50 ms", max(stalls) <= 50)
 
 
 if __name__ == "__main__":

@@ -70,6 +70,9 @@ using namespace std::chrono_literals;
 constexpr auto kTimeout = 5s;
 // How long the start waits for the compositor's first answers.
 constexpr auto kConnectTimeout = 2s;
+// How long the start waits for the content the clipboard already holds before the window is shown; a
+// read that takes longer is made again as the event loop turns, and announced like a change.
+constexpr auto kStartWait = 50ms;
 
 class WaylandClipboard final : public TSnapshotClipboard {
  public:
@@ -92,19 +95,22 @@ class WaylandClipboard final : public TSnapshotClipboard {
     });
 
     // What the clipboard holds already is no change of its own: it is installed, not announced. The
-    // start-up capture that follows reads it, so it is read here, within the owner's time. The
-    // selection events that the waits below dispatch are that content, not changes.
+    // start-up capture that follows reads it, so it is read here, but only briefly: the window's first
+    // paint waits for it. The selection events that the waits below dispatch are that content, not
+    // changes.
     starting_ = true;
     control_->WaitForRoundtrip(kConnectTimeout);
     const quint64 id = control_->SelectionId();
+    bool late = false;
     if (id != 0 && !control_->SelectionIsOurs()) {
       control_->SetReadLimit(ClipboardLimit());
       TSnapshotBuilder builder(control_->SelectionMimeTypes());
-      const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+      const auto deadline = std::chrono::steady_clock::now() + kStartWait;
       while (const std::optional<QString> type = builder.Next()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
+          late = true;
           break;
         }
         bool tooLarge = false;
@@ -115,12 +121,17 @@ class WaylandClipboard final : public TSnapshotClipboard {
           builder.TakeTooLarge(control_->ReadLimit());
         }
       }
-      Install(builder.Finish());
+      // A read cut short by the wait gave nothing, which is not the owner's answer.
+      late = late || std::chrono::steady_clock::now() >= deadline;
+      if (!late) {
+        Install(builder.Finish());
+      }
     }
     starting_ = false;
     handled_ = id;
-    if (control_->SelectionId() != id) {
-      // A copy made while the start-up read was under way.
+    if (late || control_->SelectionId() != id) {
+      // Content slower than the wait, read as a change of its own; or a copy made while the start-up
+      // read was under way.
       OnSelection(control_->SelectionId(), control_->SelectionMimeTypes(), control_->SelectionIsOurs());
     }
   }

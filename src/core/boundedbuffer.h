@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/reservedtext.h"
@@ -41,13 +43,29 @@ class TBoundedBuffer {
   // frontRoom bytes are left free in front of the bytes read, where a few may be put later without
   // moving them (Take() hands them over with that room in front, where the container keeps such room).
   explicit TBoundedBuffer(std::size_t limit, std::size_t frontRoom = 0) : limit_(limit), front_(frontRoom) {}
+  // A moved buffer's room stays where it was (a large block is never held in place), and its warmer
+  // with it.
+  TBoundedBuffer(TBoundedBuffer&&) noexcept = default;
+  TBoundedBuffer& operator=(TBoundedBuffer&& other) noexcept {
+    warmer_.reset();  // before the room it works on goes
+    limit_ = other.limit_;
+    front_ = other.front_;
+    bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    state_ = other.state_;
+    warmer_ = std::move(other.warmer_);
+    warmedFrom_ = other.warmedFrom_;
+    announced_ = other.announced_;
+    return *this;
+  }
 
   // The owner's word on how much is coming: room for that much is made at once, so that an honest
   // announcement lands in one block without a copy. A word past the limit is taken as no more than
   // what the limit allows (plus the one byte that tells it is past); room never written costs no memory.
   void Expect(std::size_t size) {
     if (state_ == TState::kOpen && size > capacity_) {
-      Grow(std::min(size, limit_ + 1));
+      Grow(std::min(size, limit_ + 1), /*announced=*/true);
     }
   }
 
@@ -84,7 +102,7 @@ class TBoundedBuffer {
       // Doubling: a read of unknown size is copied a bounded number of times, and a large block is
       // moved by remapping its pages.
       const std::size_t grown = std::max({size_ + want, 2 * capacity_, kMinimumRoom});
-      if (!Grow(std::min(grown, limit_ + 1))) {
+      if (!Grow(std::min(grown, limit_ + 1), /*announced=*/false)) {
         return nullptr;
       }
     }
@@ -103,6 +121,9 @@ class TBoundedBuffer {
       Fail(TState::kTooLarge);
       return false;
     }
+    if (warmer_ != nullptr) {
+      warmer_->Written(size_ - warmedFrom_, Ahead());
+    }
     return true;
   }
 
@@ -115,6 +136,7 @@ class TBoundedBuffer {
   // The bytes read, in a block no larger than they need (but for the room in front); the buffer is
   // empty afterwards.
   Bytes Take() {
+    warmer_.reset();
     Bytes taken;
     if (state_ == TState::kOpen) {
       bytes_.resize(static_cast<decltype(bytes_.size())>(front_ + size_));
@@ -135,8 +157,10 @@ class TBoundedBuffer {
 
   // Makes room for `capacity` bytes, the bytes held kept. The whole room is made part of the container
   // (its added bytes are not written: resize within the capacity of a QByteArray leaves them as they
-  // are), so that Room hands it out without a further call.
-  bool Grow(std::size_t capacity) {
+  // are), so that Room hands it out without a further call. The pages of the room are made ahead of
+  // the bytes (see Ahead()).
+  bool Grow(std::size_t capacity, bool announced) {
+    warmer_.reset();  // the block may move
     try {
       using Size = decltype(bytes_.size());
       bytes_.resize(static_cast<Size>(front_ + size_));
@@ -145,12 +169,28 @@ class TBoundedBuffer {
       AdviseHugePagesOfBlock(bytes_.data(), static_cast<std::size_t>(bytes_.capacity()) + 1);
       bytes_.resize(static_cast<Size>(front_ + capacity));
       capacity_ = capacity;
-      return true;
     } catch (const std::bad_alloc&) {
       Fail(TState::kNoMemory);
       return false;
     }
+    announced_ = announced;
+    if (capacity_ - size_ >= TPageWarmer::kLeastRoom) {
+      try {
+        warmer_ = std::make_unique<TPageWarmer>(bytes_.data() + front_ + size_, capacity_ - size_, Ahead());
+        warmedFrom_ = size_;
+      } catch (const std::exception&) {
+        // No thread, or no memory for one: the read takes its own page faults.
+      }
+    }
+    return true;
   }
+
+  // How far ahead of the bytes their pages are made: as far as the warmer goes in room an owner
+  // announced, which its bytes are to fill; in room doubled for bytes of unknown size, up to half of
+  // which may never be written, a piece or two, and no more than a sixteenth of the bytes held: what
+  // the reader copies next is ready, and little is made in vain when the bytes end.
+  std::size_t Ahead() const { return announced_ ? TPageWarmer::kAhead : std::min(kDoubledAhead, size_ / 16); }
+  static constexpr std::size_t kDoubledAhead = std::size_t{2} << 20;
 
   void Squeeze() {
     try {
@@ -170,6 +210,7 @@ class TBoundedBuffer {
   }
 
   void Release() {
+    warmer_.reset();
     Bytes().swap(bytes_);
     size_ = 0;
     capacity_ = 0;
@@ -181,6 +222,10 @@ class TBoundedBuffer {
   std::size_t size_ = 0;      // bytes read
   std::size_t capacity_ = 0;  // bytes_.size(): the room made so far
   TState state_ = TState::kOpen;
+  // Last: destroyed first, so that it stops before the room it works on is let go.
+  std::unique_ptr<TPageWarmer> warmer_;
+  std::size_t warmedFrom_ = 0;  // where in the bytes the warmed room starts
+  bool announced_ = false;      // the room is what the owner announced
 };
 
 }  // namespace sarvento

@@ -31,25 +31,36 @@ std::size_t AfterBreak(std::string_view text, std::size_t brk) {
 
 }  // namespace
 
-void TLogLines::Add(std::uint64_t start, std::string_view text) {
-  const bool hasCR = std::memchr(text.data(), '\r', text.size()) != nullptr;
-  texts_.push_back({start, text.size(), lines_, hasCR});
-  Mark last{start, lines_};
-  marks_.push_back(last);
-  std::int64_t line = lines_;
+TLogLines::TTextLines TLogLines::Scan(std::string_view text) {
+  TTextLines lines;
+  lines.size = text.size();
+  lines.hasCR = std::memchr(text.data(), '\r', text.size()) != nullptr;
+  // Every text's start is marked; the rest as the marks' spacing asks, counted from it.
+  std::pair<std::uint64_t, std::int64_t> last{0, 0};
+  lines.marks.push_back(last);
+  std::int64_t line = 0;
   for (std::size_t pos = 0;;) {
-    const std::size_t brk = FindBreak(text, pos, hasCR);
+    const std::size_t brk = FindBreak(text, pos, lines.hasCR);
     if (brk == npos) {
       break;
     }
     pos = AfterBreak(text, brk);
     ++line;
-    if (line - last.line >= kMarkLines || start + pos - last.byte >= kMarkBytes) {
-      last = {start + pos, line};
-      marks_.push_back(last);
+    if (line - last.second >= kMarkLines || pos - last.first >= kMarkBytes) {
+      last = {pos, line};
+      lines.marks.push_back(last);
     }
   }
-  lines_ = line + 1;
+  lines.breaks = line;
+  return lines;
+}
+
+void TLogLines::Add(std::uint64_t start, const TTextLines& lines) {
+  texts_.push_back({start, lines.size, lines_, lines.hasCR});
+  for (const auto& [byte, line] : lines.marks) {
+    marks_.push_back({start + byte, lines_ + line});
+  }
+  lines_ += lines.breaks + 1;
 }
 
 const TLogLines::Text& TLogLines::TextOfLine(std::int64_t line) const {

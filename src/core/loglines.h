@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/textstore.h"
@@ -31,9 +32,21 @@ class TLogLines {
   // Lines are read from `store`, which must outlive the index.
   explicit TLogLines(const TTextStore* store) : store_(store) {}
 
+  // The lines of one text, found from its bytes alone (its marks counted from its own start): the
+  // pass over the bytes, which may be made on any thread, apart from the index it goes into.
+  struct TTextLines {
+    std::uint64_t size = 0;
+    bool hasCR = false;
+    std::vector<std::pair<std::uint64_t, std::int64_t>> marks;  // byte and line, from the text's start
+    std::int64_t breaks = 0;
+  };
+  static TTextLines Scan(std::string_view text);
+
   // Indexes a text the store holds at `start`, from its bytes as given (one pass). Texts are added in
   // the order of the log.
-  void Add(std::uint64_t start, std::string_view text);
+  void Add(std::uint64_t start, std::string_view text) { Add(start, Scan(text)); }
+  // The same from the text's scanned lines.
+  void Add(std::uint64_t start, const TTextLines& lines);
   std::int64_t Lines() const { return lines_; }
   std::size_t Texts() const { return texts_.size(); }
   // Where line `line` (0 to Lines() - 1) starts and ends.

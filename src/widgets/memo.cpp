@@ -1,19 +1,24 @@
 #include "widgets/memo.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPromise>
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -33,7 +38,8 @@ namespace {
 // longer than the capture may keep the window from responding.
 constexpr std::size_t kLazyBytes = std::size_t{4} << 20;
 // Waiting texts are held as they were given until they are indexed: past this many bytes they are
-// indexed at once, hidden or not, so that what waits never costs more than this.
+// handed to a worker thread for their lines, and let go once those are in the index, so that what
+// waits never stays long nor costs the event loop the pass over it.
 constexpr std::size_t kMostWaitingBytes = std::size_t{64} << 20;
 // How far back from a segment's nominal start its grapheme cluster's start is looked for: more than
 // the longest walk of ClusterStartBefore (64 code points of marks, then 64 regional indicators).
@@ -61,21 +67,83 @@ struct TMemo::Impl {
   };
   std::vector<Waiting> waiting;
   std::size_t waitingBytes = 0;
+  // The lines of the first `scanning` waiting texts, being found on a worker.
+  using Scanned = std::vector<TLogLines::TTextLines>;
+  QFutureWatcher<Scanned> scan;
+  std::size_t scanning = 0;
   qint64 lines = 0;
   // Measured when first needed: a log that is given its font right after it is created never loads
   // the application's default font.
   TTextPainter painter;
 
-  // Indexes the texts added since the last call; true when there were any.
+  // Indexes the texts added since the last call; true when there were any. A worker's scan of the
+  // first of them is waited for.
   bool IndexWaiting() {
     if (waiting.empty()) {
       return false;
+    }
+    if (scanning > 0) {
+      QFuture<Scanned> future = scan.future();
+      future.waitForFinished();
+      TakeScan();
     }
     for (const Waiting& w : waiting) {
       index->Add(w.start, w.text.View());
     }
     waiting.clear();
     waitingBytes = 0;
+    lines = index->Lines();
+    return true;
+  }
+
+  // Hands every waiting text to a worker, which finds their lines from the bytes it is given (its own
+  // holds of them): nothing of the log is touched there.
+  void StartScan() {
+    if (scanning > 0 || waiting.empty()) {
+      return;
+    }
+    std::vector<TSharedText> texts;
+    texts.reserve(waiting.size());
+    for (const Waiting& w : waiting) {
+      texts.push_back(w.text);
+    }
+    scanning = waiting.size();
+    auto promise = std::make_shared<QPromise<Scanned>>();
+    promise->start();
+    // Watching the new future stops the finished signal of the one watched before.
+    scan.setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, texts = std::move(texts)] {
+      try {
+        Scanned scanned;
+        scanned.reserve(texts.size());
+        for (const TSharedText& text : texts) {
+          scanned.push_back(TLogLines::Scan(text.View()));
+        }
+        promise->addResult(std::move(scanned));
+      } catch (const std::bad_alloc&) {
+        // No result: the texts are indexed on the log's own thread when it next needs them.
+      }
+      promise->finish();
+    });
+  }
+
+  // Puts a finished scan's lines in the index and lets go of its texts; true when it gave any.
+  bool TakeScan() {
+    const QFuture<Scanned> future = scan.future();
+    if (scanning == 0 || !future.isFinished()) {
+      return false;
+    }
+    const std::size_t count = std::exchange(scanning, 0);
+    scan.setFuture(QFuture<Scanned>());
+    if (future.resultCount() == 0) {
+      return false;
+    }
+    const Scanned& scanned = future.result();
+    for (std::size_t i = 0; i < count; ++i) {
+      index->Add(waiting[i].start, scanned[i]);
+      waitingBytes -= waiting[i].text.size();
+    }
+    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(count));
     lines = index->Lines();
     return true;
   }
@@ -394,6 +462,17 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   viewport()->setCursor(Qt::IBeamCursor);
+  connect(&d_->scan, &QFutureWatcher<Impl::Scanned>::finished, this, [this] {
+    if (!d_->TakeScan()) {
+      return;  // dropped, or no memory for it: the texts wait for the log's own thread
+    }
+    UpdateScrollRanges();
+    viewport()->update();
+    // What came while the worker ran.
+    if (d_->waitingBytes >= kMostWaitingBytes) {
+      d_->StartScan();
+    }
+  });
 }
 
 TMemo::~TMemo() = default;
@@ -408,10 +487,12 @@ TStoredText TMemo::Add(TSharedText text) {
   const std::size_t size = text.size();
   d_->waitingBytes += size;
   d_->waiting.push_back({start, std::move(text)});
-  if (isVisible() || d_->waitingBytes < kLazyBytes || d_->waitingBytes >= kMostWaitingBytes) {
+  if (isVisible() || d_->waitingBytes < kLazyBytes) {
     d_->IndexWaiting();
     UpdateScrollRanges();
     viewport()->update();
+  } else if (d_->waitingBytes >= kMostWaitingBytes) {
+    d_->StartScan();
   }
   return TStoredText(d_->store, start, size);
 }
@@ -420,6 +501,9 @@ void TMemo::Clear() {
   // The list's entries may still hold the old store: it goes with the last of them.
   d_->store = std::make_shared<TTextStore>();
   d_->index = std::make_unique<TLogLines>(d_->store.get());
+  // A scan still running finishes into its own promise; its lines are not wanted.
+  d_->scan.setFuture(QFuture<Impl::Scanned>());
+  d_->scanning = 0;
   d_->waiting.clear();
   d_->waiting.shrink_to_fit();
   d_->waitingBytes = 0;

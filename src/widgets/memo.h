@@ -4,7 +4,7 @@
 // the lines in view painted), so a log of many captures of many megabytes stays instant to append to
 // and to scroll. The log is never shortened, so it keeps its text compressed (core/textstore.h, shared
 // with the history list): a scroll decompresses only the blocks it shows. Large texts added while the
-// log is hidden are indexed when it is shown.
+// log is hidden are indexed when it is shown, or on a worker thread once many of them wait.
 //
 // Long lines wrap at the view's width by what the font draws (Qt's text layout, line by line, and for
 // a long line segment by segment, so only what is in view is ever laid out). The vertical scroll bar

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,12 @@ TEST(BoundedBufferTest, KeepsEverythingUpToTheLimitAndNothingPastIt) {
        State::kOpen},
       {"announcement too small", 300000, 10, {100000, 100000, 100000}, State::kOpen},
       {"empty pieces", 10, 0, {0, 4, 0}, State::kOpen},
+      // Announced room this large has its pages made ahead on a thread while the pieces come; the
+      // bytes written in them stay, also when the block then grows past an announcement too small.
+      {"honest announcement of 40 MiB", std::size_t{256} << 20, std::size_t{40} << 20,
+       std::vector<std::size_t>(40, std::size_t{1} << 20), State::kOpen},
+      {"announcement of 10 MiB, 30 MiB sent", std::size_t{256} << 20, std::size_t{10} << 20,
+       std::vector<std::size_t>(30, std::size_t{1} << 20), State::kOpen},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -42,7 +52,7 @@ TEST(BoundedBufferTest, KeepsEverythingUpToTheLimitAndNothingPastIt) {
     for (const std::size_t piece : c.pieces) {
       std::string bytes(piece, '\0');
       for (std::size_t i = 0; i < piece; ++i) {
-        bytes[i] = static_cast<char>('a' + (sent.size() + i) % 26);
+        bytes[i] = static_cast<char>('a' + (sent.size() + i) % 251);
       }
       sent += bytes;
       accepted = buffer.Append(bytes.data(), bytes.size());
@@ -53,7 +63,8 @@ TEST(BoundedBufferTest, KeepsEverythingUpToTheLimitAndNothingPastIt) {
     EXPECT_EQ(buffer.State(), c.state);
     EXPECT_EQ(accepted, c.state == State::kOpen);
     const std::string kept = buffer.Take();
-    EXPECT_EQ(kept, c.state == State::kOpen ? sent : std::string());
+    // Compared whole, not printed: some of these are tens of MiB.
+    EXPECT_TRUE(kept == (c.state == State::kOpen ? sent : std::string())) << kept.size() << " bytes kept";
     // Room an owner announced but never filled is given back.
     EXPECT_LE(kept.capacity(), std::max<std::size_t>(kept.size() + kept.size() / 8 + 64 * 1024, 64));
   }
@@ -107,6 +118,48 @@ TEST(BoundedBufferTest, MemoryRunningOutEndsTheReadNotTheProgram) {
   TBoundedBuffer<ScarceBytes> announced(1 << 20);
   announced.Expect(1 << 19);  // the owner's word alone exhausts memory
   EXPECT_TRUE(announced.Failed());
+}
+
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The pages of fresh room are made a little ahead of what was written, never further: room an owner
+// only announced costs no memory, room being filled is ready when the bytes come.
+TEST(PageWarmerTest, MakesPagesAsFarAheadOfTheWrittenBytesAsItMay) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  constexpr std::size_t kRoom = 200 * kMiB;
+  const std::unique_ptr<char[]> room(new char[kRoom]);  // fresh, untouched: no page of it is there
+  const std::size_t before = ResidentBytes();
+  TPageWarmer warmer(room.get(), kRoom, 8 * kMiB);
+  warmer.WaitAhead();
+  const std::size_t first = ResidentBytes() - before;
+  if (first == 0) {
+    GTEST_SKIP() << "the kernel makes no pages on request";
+  }
+  EXPECT_GE(first, 7 * kMiB);
+  EXPECT_LE(first, 10 * kMiB);
+  // Allowed further ahead of the same bytes.
+  warmer.Written(0, TPageWarmer::kAhead);
+  warmer.WaitAhead();
+  const std::size_t ahead = ResidentBytes() - before;
+  EXPECT_GE(ahead, TPageWarmer::kAhead - 2 * kMiB);
+  EXPECT_LE(ahead, TPageWarmer::kAhead + 4 * kMiB);
+  // Bytes written: it goes on to kAhead past them.
+  std::memset(room.get(), 'w', 100 * kMiB);
+  warmer.Written(100 * kMiB, TPageWarmer::kAhead);
+  warmer.WaitAhead();
+  const std::size_t further = ResidentBytes() - before;
+  EXPECT_GE(further, 100 * kMiB + TPageWarmer::kAhead - 2 * kMiB);
+  EXPECT_LE(further, 100 * kMiB + TPageWarmer::kAhead + 4 * kMiB);
+  EXPECT_EQ(room[100 * kMiB - 1], 'w');
+  // Past the end of the room it never goes.
+  warmer.Written(kRoom, TPageWarmer::kAhead);
+  warmer.WaitAhead();
+  EXPECT_LE(ResidentBytes() - before, kRoom + 4 * kMiB);
 }
 
 TEST(BoundedBufferTest, NoteNamesTheKindAndTheLimit) {

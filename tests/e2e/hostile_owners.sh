@@ -36,12 +36,7 @@ captured() {
   own "$log" --text "$text" "$@"
   e2e_poll 30 said "$log" '^served (UTF8_STRING|text/plain.*)$' || e2e_fail "$name: the text was never read"
   settled "$name"
-  e2e_recall_newest "$WIN"
-  settled "the recall after $name"
-  e2e_poll 10 said "$log" '^lost$' || e2e_fail "$name: the recall put nothing onto the clipboard"
-  timeout 20 xclip -o -selection clipboard >"$E2E_TMP/recalled" || e2e_fail "$name: the recalled text cannot be read"
-  cmp -s "$E2E_TMP/recalled" "$text" ||
-    e2e_fail "$name: recalled $(wc -c <"$E2E_TMP/recalled") bytes that differ from the $(wc -c <"$text") copied"
+  check_recalled "$name" "$log" "$text"
 }
 
 recalled_is() {

@@ -34,3 +34,15 @@ settled() {
   "$PEER" ping "$WIN" 60000 >/dev/null || e2e_fail "the window does not answer after $1"
   e2e_program_running || e2e_fail "the program ended after $1"
 }
+
+# check_recalled NAME LOG TEXT: recalling the newest history entry (a click on the top row, then End)
+# puts exactly the file TEXT back onto the clipboard, which LOG's owner then loses.
+check_recalled() {
+  local name=$1 log=$2 text=$3
+  e2e_recall_newest "$WIN"
+  settled "the recall after $name"
+  e2e_poll 10 said "$log" '^lost$' || e2e_fail "$name: the recall put nothing onto the clipboard"
+  timeout 20 xclip -o -selection clipboard >"$E2E_TMP/recalled" || e2e_fail "$name: the recalled text cannot be read"
+  cmp -s "$E2E_TMP/recalled" "$text" ||
+    e2e_fail "$name: recalled $(wc -c <"$E2E_TMP/recalled") bytes ('$(head -c 100 "$E2E_TMP/recalled")') that differ from the $(wc -c <"$text") copied"
+}

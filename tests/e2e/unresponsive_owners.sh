@@ -2,6 +2,7 @@
 # Clipboard owners that never answer. The window never waits for them: it answers a _NET_WM_PING
 # within 100 ms while the owner keeps silent. A silent owner is asked once per change, and nothing
 # more once it let that request go unanswered. After it, the next owner's text is captured as usual.
+# An owner that answers late at the program's start does not hold back the window either.
 #
 # Each case counts, in the owner's own log, the requests it received for the one change it made.
 #
@@ -17,27 +18,33 @@ source "$(dirname "$0")/owners_lib.sh"
 # The history as a list; recalling the newest entry puts the captured text itself back onto the
 # clipboard.
 e2e_history_list_settings 10
+
+# An owner that answers late holds the clipboard when the program starts: the window is shown without
+# waiting for the answer, and the text is captured once it comes.
+printf 'there before the start, sent late' >"$data/late.txt"
+own "$E2E_TMP/late-start.log" --data slow:3000 --text "$data/late.txt"
+sent_text='^served (UTF8_STRING|STRING|TEXT|text/plain.*)$'
 e2e_start_program
 WIN=$(e2e_wait_window '^Sarvento - Clipboard Display$')
+if said "$E2E_TMP/late-start.log" "$sent_text"; then
+  e2e_fail "the window was shown only after the late owner had sent its text: the start waited for it"
+fi
+e2e_poll 30 said "$E2E_TMP/late-start.log" "$sent_text" || e2e_fail "the late owner's text was never asked for"
+settled "the late owner at the start"
+check_recalled "late owner at the start" "$E2E_TMP/late-start.log" "$data/late.txt"
+e2e_log "late owner at the start: the window came first, the text after it"
 
 printf 'never sent' >"$data/never.txt"
 e2e_make_png "$data/never.png"
 
-
-# A well-formed text after the silent owner is captured (its change ends the wait for the silent one): recalling the newest history entry (a click
-# on the top row, then End) puts exactly that text back onto the clipboard.
+# A well-formed text after the silent owner is captured (its change ends the wait for the silent one).
 check_next_text_captured() {
   local name=$1 log="$E2E_TMP/good.log" text="$data/good-$1.txt"
   printf 'captured after %s: <b>0x1F</b> Grüße' "$name" >"$text"
   own "$log" --text "$text"
   e2e_poll 30 said "$log" '^served ' || e2e_fail "$name: the text after the silent owner was never read"
   settled "the text after $name"
-  e2e_recall_newest "$WIN"
-  settled "the recall after $name"
-  e2e_poll 10 said "$log" '^lost$' || e2e_fail "$name: the recall put nothing onto the clipboard"
-  timeout 10 xclip -o -selection clipboard >"$E2E_TMP/recalled" || e2e_fail "$name: the recalled text cannot be read"
-  cmp -s "$E2E_TMP/recalled" "$text" ||
-    e2e_fail "$name: recalled '$(head -c 200 "$E2E_TMP/recalled")' instead of '$(cat "$text")'"
+  check_recalled "$name" "$log" "$text"
 }
 
 # name | how the owner misbehaves | requests counted (an extended regular expression on the log)

@@ -1,13 +1,19 @@
 #include "widgets/memo.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "clipboard/clipboard.h"
@@ -302,6 +308,106 @@ TEST_F(LargeLog, SelectionsAcrossBlocksCopyTheirBytes) {
   }
   QTest::keyClick(&memo, Qt::Key_A, kControl);
   EXPECT_EQ(Copied(), all.substr(0, all.size() - 1));
+}
+
+// The history is hidden by default: a hidden log holds large texts as given until it is shown, and once
+// many wait (64 MiB), a worker thread finds their lines. The texts here pass that at their second add.
+class HiddenLog : public MemoView {
+ protected:
+  void SetUp() override {
+    memo.resize(800, 200);  // wide enough for every line on one row
+    Clipboard().SetAsText("before");
+  }
+  // Line i of text t, ended by the text's own kind of break (LF, CR LF, lone CR, as the lines come).
+  static std::string Line(int t, std::size_t i) {
+    return "text " + std::to_string(t) + " line " + std::to_string(i) + std::string(i % 29, 'x');
+  }
+  static const char* Break(int t, std::size_t i) {
+    static const char* const kBreaks[] = {"\n", "\r\n", "\r"};
+    return t == 0 ? "\n" : kBreaks[i % 3];
+  }
+  // A text of about `bytes` bytes, and how many lines it has.
+  static std::pair<TSharedText, std::size_t> Text(int t, std::size_t bytes,
+                                                  std::weak_ptr<const void>& owner) {
+    auto text = std::make_shared<std::string>();
+    std::size_t lines = 0;
+    while (text->size() < bytes) {
+      *text += Line(t, lines);
+      *text += Break(t, lines);
+      ++lines;
+    }
+    *text += Line(t, lines++);  // the last line has no break of its own
+    owner = text;
+    return {TSharedText(text, *text), lines};
+  }
+  // The texts' lines come back when the log is shown, wherever it is scrolled to: `at` are (text, line
+  // of it, line of the log).
+  void ExpectLines(const std::vector<std::tuple<int, std::size_t, int>>& at) {
+    memo.show();
+    QScrollBar& bar = *memo.verticalScrollBar();
+    for (const auto& [t, i, line] : at) {
+      SCOPED_TRACE("line " + std::to_string(line));
+      // The last lines are in view below the top at the bar's end.
+      const int top = std::min(line, bar.maximum());
+      bar.setValue(top);
+      ASSERT_EQ(bar.value(), top);
+      QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(line - top, ""));
+      QTest::keyClick(&memo, Qt::Key_End, kShift);
+      EXPECT_EQ(Copied(), t < 0 ? std::string("added while the worker ran") : Line(t, i));
+    }
+  }
+  // Lets the worker end and its result come back, as the event loop would.
+  static void Settle() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(HiddenLog, ManyWaitingTextsAreIndexedOnAWorkerInTheOrderAddedAndLetGo) {
+  std::weak_ptr<const void> first, second;
+  std::size_t lines0 = 0, lines1 = 0;
+  {
+    auto [text0, n0] = Text(0, std::size_t{40} << 20, first);
+    auto [text1, n1] = Text(1, std::size_t{30} << 20, second);
+    lines0 = n0;
+    lines1 = n1;
+    memo.Add(std::move(text0));
+    memo.Add(std::move(text1));
+  }
+  // Added while the worker may still be finding the lines of the two before it.
+  memo.Add("added while the worker ran");
+  Settle();
+  memo.Store().WaitIdle();
+  // Neither the log nor its store holds the texts as given any more: only their compressed form.
+  EXPECT_TRUE(first.expired());
+  EXPECT_TRUE(second.expired());
+  ASSERT_EQ(memo.LineCount(), lines0 + lines1 + 1);
+  const int log0 = 0, log1 = static_cast<int>(lines0), last = static_cast<int>(lines0 + lines1);
+  ExpectLines({{0, 0, log0},
+               {0, 1, log0 + 1},
+               {0, lines0 - 1, log1 - 1},
+               {1, 0, log1},
+               {1, 1, log1 + 1},
+               {1, 2, log1 + 2},
+               {1, 3, log1 + 3},
+               {1, lines1 / 2, log1 + static_cast<int>(lines1 / 2)},
+               {1, lines1 - 1, last - 1},
+               {-1, 0, last}});
+}
+
+// A Clear while the worker runs: what it found of the texts before is not put in the new log.
+TEST_F(HiddenLog, AClearDropsWhatTheWorkerFinds) {
+  std::weak_ptr<const void> first, second;
+  {
+    memo.Add(Text(0, std::size_t{40} << 20, first).first);
+    memo.Add(Text(1, std::size_t{30} << 20, second).first);
+  }
+  memo.Clear();
+  memo.Add("added while the worker ran");
+  Settle();
+  EXPECT_EQ(memo.LineCount(), 1u);
+  EXPECT_EQ(memo.Text(), "added while the worker ran\n");
+  ExpectLines({{-1, 0, 0}});
 }
 
 }  // namespace

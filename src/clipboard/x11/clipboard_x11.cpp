@@ -35,6 +35,9 @@ constexpr auto kTimeout = 5s;
 constexpr auto kDeadline = 30s;
 // The longest the connection's events are handled in one go before the event loop gets a turn.
 constexpr auto kTurn = 8ms;
+// How long the start waits for the content the clipboard already holds before the window is shown; a
+// read that takes longer goes on as the event loop turns, and is announced like a change.
+constexpr auto kStartWait = 50ms;
 
 class X11Clipboard final : public TSnapshotClipboard {
  public:
@@ -72,17 +75,22 @@ class X11Clipboard final : public TSnapshotClipboard {
     resume_.setInterval(0);
     connect(&resume_, &QTimer::timeout, this, [this] { ProcessEvents(); });
     // What the clipboard holds already is no change of its own, so it is not announced; the start-up
-    // capture that follows reads it, so it is waited for here, as long as an owner may take.
+    // capture that follows reads it, so it is waited for here, but only briefly: the window's first
+    // paint waits for it. Content that takes longer is read on, and announced once in hand.
     StartRead(XCB_CURRENT_TIME, /*announce=*/false);
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + kStartWait;
     bool queued = false;
     while (reader_ != nullptr && !announce_) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
               .count();
-      if (left <= 0 || xcb_connection_has_error(connection_) != 0) {
+      if (xcb_connection_has_error(connection_) != 0) {
         reader_->GiveUp();
         Finish();
+        break;
+      }
+      if (left <= 0) {
+        announce_ = true;  // what is left of the read comes through the event loop
         break;
       }
       if (!queued) {
