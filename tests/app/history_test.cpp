@@ -100,13 +100,18 @@ TEST(HistoryItemTest, EntriesKeptCompressedGiveBackTheirBytes) {
   }
 }
 
-TEST(HistoryListTest, ClicksOnlyForTheUsersSelections) {
-  THistoryList list;
+// A list of three entries, "a" to "c", shown with room for all of them.
+void ShowThreeEntries(THistoryList& list) {
   list.resize(200, 200);
   for (const char* text : {"a", "b", "c"}) {
     list.addItem(new THistoryItem(text));
   }
   list.show();
+}
+
+TEST(HistoryListTest, ClicksOnlyForTheUsersSelections) {
+  THistoryList list;
+  ShowThreeEntries(list);
   QSignalSpy clicks(&list, &THistoryList::Click);
   list.SetItemIndex(2);
   list.setCurrentRow(1);
@@ -129,11 +134,7 @@ TEST(HistoryListTest, ClicksOnlyForTheUsersSelections) {
 // chosen entry changes nothing.
 TEST(HistoryListTest, ADoubleClickChoosesItsEntryWhenTheKeysMovedAway) {
   THistoryList list;
-  list.resize(200, 200);
-  for (const char* text : {"a", "b", "c"}) {
-    list.addItem(new THistoryItem(text));
-  }
-  list.show();
+  ShowThreeEntries(list);
   QSignalSpy clicks(&list, &THistoryList::Click);
   const QPoint first = list.visualItemRect(list.item(0)).center();
   const auto doubleClickAt = [&list](QPoint at) {
@@ -174,11 +175,7 @@ TEST(HistoryListTest, RightClicksAndClicksBelowTheEntriesChangeNothing) {
   for (const ClickCase& c : cases) {
     SCOPED_TRACE(c.name);
     THistoryList list;
-    list.resize(200, 200);
-    for (const char* text : {"a", "b", "c"}) {
-      list.addItem(new THistoryItem(text));
-    }
-    list.show();
+    ShowThreeEntries(list);
     list.SetItemIndex(2);
     QSignalSpy clicks(&list, &THistoryList::Click);
     const QRect last = list.visualItemRect(list.item(2));
