@@ -24,6 +24,8 @@ constexpr int kFastLevel = 3;
 constexpr int kFinalLevel = 16;
 // How much of a block the compressor takes at a time.
 constexpr std::size_t kCompressStep = std::size_t{64} << 10;
+// How long no block must have been sealed before the slow pass starts.
+constexpr std::chrono::milliseconds kSettleQuiet{1000};
 
 // Copies bytes [from, from + n) of a raw block, given as its pieces and their starts, to out.
 void CopyPieces(const std::vector<TSharedText>& pieces, const std::vector<std::size_t>& starts,
@@ -95,6 +97,8 @@ void TTextStore::AppendPiece(TSharedText piece) {
       return;
     }
     queue_.push_back(open);
+    queued_.store(queue_.size(), std::memory_order_relaxed);
+    lastSeal_ = std::chrono::steady_clock::now();
   }
   blocks_.push_back(std::make_unique<Block>());
   openBytes_ = 0;
@@ -105,7 +109,8 @@ void TTextStore::AppendPiece(TSharedText piece) {
 }
 
 std::size_t TTextStore::Compress(void* context, int level, const char* raw, std::size_t size,
-                                 std::string& out) const {
+                                 std::string& out, bool yields, bool& yielded) const {
+  yielded = false;
   auto* cctx = static_cast<ZSTD_CCtx*>(context);
   ZSTD_CCtx_reset(cctx, ZSTD_reset_session_and_parameters);
   ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
@@ -116,6 +121,10 @@ std::size_t TTextStore::Compress(void* context, int level, const char* raw, std:
   ZSTD_inBuffer input{raw, 0, 0};
   for (;;) {
     if (stop_.load(std::memory_order_relaxed)) {
+      return 0;
+    }
+    if (yields && queued_.load(std::memory_order_relaxed) > 0) {
+      yielded = true;
       return 0;
     }
     input.size = std::min(size, input.pos + kCompressStep);
@@ -144,7 +153,12 @@ void TTextStore::Work() {
     std::shared_ptr<const std::string> old;
     {
       std::unique_lock lock(mutex_);
-      const auto hasWork = [this] { return stop_ || !queue_.empty() || !settle_.empty(); };
+      // The slow pass waits until no block has been sealed for a while: while texts come in, its
+      // context of several MiB and its CPU would come on top of the reads that bring them.
+      const auto settleDue = [this] {
+        return !settle_.empty() && std::chrono::steady_clock::now() - lastSeal_ >= kSettleQuiet;
+      };
+      const auto hasWork = [this, &settleDue] { return stop_ || !queue_.empty() || settleDue(); };
       if (!hasWork()) {
         lock.unlock();
         ZSTD_freeCCtx(cctx);
@@ -155,12 +169,20 @@ void TTextStore::Work() {
         std::string().swap(out);
         lock.lock();
       }
+      // Memory let go less than a second after the last hand-back goes back once that second is
+      // over, unless more work comes first; blocks waiting for the slow pass are taken up once the
+      // texts have been quiet long enough.
+      auto until = std::chrono::steady_clock::time_point::max();
       if (trimDue_) {
-        // Memory let go less than a second after the last hand-back goes back once that second is
-        // over, unless more work comes first.
-        wake_.wait_until(lock, lastTrim + std::chrono::seconds(1), hasWork);
-      } else {
+        until = lastTrim + std::chrono::seconds(1);
+      }
+      if (!settle_.empty()) {
+        until = std::min(until, lastSeal_ + kSettleQuiet);
+      }
+      if (until == std::chrono::steady_clock::time_point::max()) {
         wake_.wait(lock, hasWork);
+      } else {
+        wake_.wait_until(lock, until, hasWork);
       }
       if (stop_) {
         break;
@@ -183,6 +205,7 @@ void TTextStore::Work() {
     // this thread changes a compressed block's packed form.
     std::vector<TSharedText> pieces;
     std::shared_ptr<const std::string> packed;
+    bool yielded = false;
     try {
       cctx = cctx != nullptr ? cctx : ZSTD_createCCtx();
       dctx = dctx != nullptr ? dctx : ZSTD_createDCtx();
@@ -195,8 +218,9 @@ void TTextStore::Work() {
         const std::size_t n = ZSTD_decompressDCtx(dctx, raw.data(), blockBytes_, old->data(), old->size());
         have = !ZSTD_isError(n) && n == blockBytes_;
       }
-      const std::size_t n =
-          have ? Compress(cctx, first ? kFastLevel : kFinalLevel, raw.data(), blockBytes_, out) : 0;
+      const std::size_t n = have ? Compress(cctx, first ? kFastLevel : kFinalLevel, raw.data(), blockBytes_,
+                                            out, !first, yielded)
+                                 : 0;
       if (n > 0 && (first || n < old->size())) {
         packed = std::make_shared<const std::string>(out.data(), n);
       }
@@ -206,7 +230,11 @@ void TTextStore::Work() {
     bool drained = false;
     {
       const std::lock_guard lock(mutex_);
-      (first ? queue_ : settle_).pop_front();
+      // A slow pass that gave way is made again from the start once the queue is empty.
+      if (!yielded) {
+        (first ? queue_ : settle_).pop_front();
+      }
+      queued_.store(queue_.size(), std::memory_order_relaxed);
       if (packed != nullptr) {
         compressedBytes_ += packed->size();
         compressedBytes_ -= old != nullptr ? old->size() : 0;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -80,8 +81,11 @@ class TTextStore {
     std::shared_ptr<const std::string> packed;
   };
   // Compresses raw[0, size) into out at level, giving the compressed size; 0 when it does not compress
-  // or stop_ was set meanwhile (a store going away does not wait for a slow pass to end).
-  std::size_t Compress(void* cctx, int level, const char* raw, std::size_t size, std::string& out) const;
+  // or stop_ was set meanwhile (a store going away does not wait for a slow pass to end), and, where
+  // yields, when a sealed block is queued meanwhile (yielded then says so): the slow pass gives way
+  // to the first, whose raw bytes are what the memory waits for.
+  std::size_t Compress(void* cctx, int level, const char* raw, std::size_t size, std::string& out,
+                       bool yields, bool& yielded) const;
   struct Cached {
     std::size_t block;
     std::shared_ptr<char[]> bytes;
@@ -107,10 +111,12 @@ class TTextStore {
   mutable std::mutex mutex_;
   mutable std::condition_variable wake_;
   mutable std::condition_variable idle_;
-  std::deque<Block*> queue_;   // sealed blocks waiting for the first pass
-  std::deque<Block*> settle_;  // compressed blocks waiting to be packed again
-  bool trimDue_ = false;       // memory was let go since the worker last handed it back
+  std::deque<Block*> queue_;                        // sealed blocks waiting for the first pass
+  std::deque<Block*> settle_;                       // compressed blocks waiting to be packed again
+  bool trimDue_ = false;                            // memory was let go since the worker last handed it back
+  std::chrono::steady_clock::time_point lastSeal_;  // when a block was last queued
   std::atomic<bool> stop_ = false;
+  std::atomic<std::size_t> queued_ = 0;  // queue_.size(), for the slow pass to look at without the lock
   std::uint64_t compressedBytes_ = 0;
   std::thread worker_;
 
