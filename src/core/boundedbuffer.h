@@ -43,22 +43,12 @@ class TBoundedBuffer {
   // frontRoom bytes are left free in front of the bytes read, where a few may be put later without
   // moving them (Take() hands them over with that room in front, where the container keeps such room).
   explicit TBoundedBuffer(std::size_t limit, std::size_t frontRoom = 0) : limit_(limit), front_(frontRoom) {}
-  // A moved buffer's room stays where it was (a large block is never held in place), and its warmer
-  // with it.
+  // The warmer stops before the room it works on goes: here, and, as it is the first member, in a move
+  // assignment, which replaces it before the bytes. A moved buffer's room stays where it was (a large
+  // block is never held in place), and its warmer with it.
+  ~TBoundedBuffer() { warmer_.reset(); }
   TBoundedBuffer(TBoundedBuffer&&) noexcept = default;
-  TBoundedBuffer& operator=(TBoundedBuffer&& other) noexcept {
-    warmer_.reset();  // before the room it works on goes
-    limit_ = other.limit_;
-    front_ = other.front_;
-    bytes_ = std::move(other.bytes_);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-    state_ = other.state_;
-    warmer_ = std::move(other.warmer_);
-    warmedFrom_ = other.warmedFrom_;
-    announced_ = other.announced_;
-    return *this;
-  }
+  TBoundedBuffer& operator=(TBoundedBuffer&&) noexcept = default;
 
   // The owner's word on how much is coming: room for that much is made at once, so that an honest
   // announcement lands in one block without a copy. A word past the limit is taken as no more than
@@ -216,14 +206,13 @@ class TBoundedBuffer {
     capacity_ = 0;
   }
 
+  std::unique_ptr<TPageWarmer> warmer_;
   std::size_t limit_;
   std::size_t front_;  // room in front of the bytes read
   Bytes bytes_;
   std::size_t size_ = 0;      // bytes read
   std::size_t capacity_ = 0;  // bytes_.size(): the room made so far
   TState state_ = TState::kOpen;
-  // Last: destroyed first, so that it stops before the room it works on is let go.
-  std::unique_ptr<TPageWarmer> warmer_;
   std::size_t warmedFrom_ = 0;  // where in the bytes the warmed room starts
   bool announced_ = false;      // the room is what the owner announced
 };
