@@ -231,16 +231,8 @@ struct TMemo::Impl {
   }
   // The segment that holds byte `byte`: the one it starts, where it is a segment's start.
   std::size_t SegmentOfByte(const Line& l, std::size_t byte) const {
-    const std::size_t count = SegmentsOf(l);
-    std::size_t k = std::min(byte / kSegmentBytes, count - 1);
-    while (k > 0 && byte < SegmentStartOf(l, k)) {
-      --k;
-    }
-    // A segment starts at or before its nominal start: the byte may lie in the next one.
-    if (k + 1 < count && byte >= SegmentStartOf(l, k + 1)) {
-      ++k;
-    }
-    return k;
+    return SegmentHolding(byte, SegmentsOf(l), kSegmentBytes,
+                          [&](std::size_t k) { return SegmentStartOf(l, k); });
   }
   std::size_t Segments(qint64 line) const { return SegmentsOf(LineAt(line)); }
   Segment SegmentAt(qint64 line, std::size_t k) const {

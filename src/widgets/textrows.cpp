@@ -237,16 +237,8 @@ std::size_t SegmentStart(std::string_view line, std::size_t k, std::size_t size,
 }
 
 std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size, TSegmentCut cut) {
-  const std::size_t count = SegmentCount(line, size);
-  std::size_t k = std::min(byte / size, count - 1);
-  while (k > 0 && byte < SegmentStart(line, k, size, cut)) {
-    --k;
-  }
-  // A segment starts at or before its nominal start: the byte may lie in the next one.
-  if (k + 1 < count && byte >= SegmentStart(line, k + 1, size, cut)) {
-    ++k;
-  }
-  return k;
+  return SegmentHolding(byte, SegmentCount(line, size), size,
+                        [&](std::size_t k) { return SegmentStart(line, k, size, cut); });
 }
 
 namespace {

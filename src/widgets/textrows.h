@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -59,6 +60,21 @@ std::size_t ClusterStartBefore(std::string_view text, std::size_t pos);
 // segments side by side on one row) also outside any run of right-to-left text, so that each run is
 // put in display order whole. A run that a half segment's bytes back do not get out of is still cut.
 enum class TSegmentCut { kCluster, kOutsideRightToLeftRuns };
+
+// The segment, of `count` of about `size` bytes, that holds byte `byte`, where startOf(k) gives where
+// segment k starts: the one it starts, where it is a segment's start. A segment starts at or before its
+// nominal start, so the byte may lie in the one after its nominal segment.
+template <typename StartOf>
+std::size_t SegmentHolding(std::size_t byte, std::size_t count, std::size_t size, const StartOf& startOf) {
+  std::size_t k = std::min(byte / size, count - 1);
+  while (k > 0 && byte < startOf(k)) {
+    --k;
+  }
+  if (k + 1 < count && byte >= startOf(k + 1)) {
+    ++k;
+  }
+  return k;
+}
 
 // Segments of a line: segment k runs from SegmentStart(line, k) to SegmentStart(line, k + 1), the
 // last to the line's end. Segment k starts at or a little before byte k * size, after the nominal
