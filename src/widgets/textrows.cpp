@@ -249,7 +249,9 @@ void LayOut(QTextLayout& layout, const QString& text, const TLayoutStyle& style,
             const QList<QTextLayout::FormatRange>& formats = {}) {
   layout.setText(text);
   layout.setFont(style.font);
-  layout.setFormats(formats);
+  if (!formats.isEmpty()) {
+    layout.setFormats(formats);
+  }
   QTextOption option;
   option.setWrapMode(style.wrapWidth > 0 ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
   option.setTabStopDistance(style.tabStop);
