@@ -66,6 +66,30 @@ bool WholeFlag(const char16_t* units, int start, int end, int size) {
          !RegionalIndicatorAt(units, end, size);
 }
 
+// A character of a script (neither common nor inherited), which decides the fallback fonts of the
+// characters around it that have no script of their own, and its script.
+struct TScriptCharacter {
+  int script = QChar::Script_Common;
+  QString character;
+};
+
+// The last character of a script in [from, to) of text (with `first`, the first), into `found`; left as
+// it was where there is none.
+void FindScript(const QString& text, int from, int to, bool first, TScriptCharacter& found) {
+  const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+  for (int i = from; i < to;) {
+    const char32_t cp = CodePointAt(units, i, to);
+    const int n = QChar::requiresSurrogates(cp) ? 2 : 1;
+    if (const int s = FallbackScript(cp); s != QChar::Script_Common && s != QChar::Script_Inherited) {
+      found = {s, text.mid(i, n)};
+      if (first) {
+        return;
+      }
+    }
+    i += n;
+  }
+}
+
 // Whether a font is one whose glyphs Qt does not keep: colour bitmaps and no outlines.
 bool ColourBitmapFont(const QRawFont& font) {
   static thread_local QHash<QString, bool> known;
@@ -180,23 +204,11 @@ std::vector<TColourCluster> ColourClusters(const QString& text, const QFont& fon
     kept.clear();
   }
   const QString fontKey = font.key();
-  // The character of the last script seen, and the first one of the text for what comes before it.
-  int script = QChar::Script_Common;
-  QString context;
+  // The last character of a script before the cluster; for clusters before any, the first after.
+  TScriptCharacter before;
+  TScriptCharacter after;
+  bool afterFound = false;
   int scanned = 0;
-  const auto scan = [&](int from, int to) {
-    for (int i = from; i < to;) {
-      const char32_t cp = CodePointAt(units, i, to);
-      const int n = QChar::requiresSurrogates(cp) ? 2 : 1;
-      if (const int s = FallbackScript(cp); s != QChar::Script_Common && s != QChar::Script_Inherited) {
-        script = s;
-        context = text.mid(i, n);
-      }
-      i += n;
-    }
-  };
-  int firstScript = -1;
-  QString firstContext;
   QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
   for (int start = 0; start < size;) {
     const int end = static_cast<int>(clusters.toNextBoundary());
@@ -207,27 +219,13 @@ std::vector<TColourCluster> ColourClusters(const QString& text, const QFont& fon
       start = end;
       continue;
     }
-    scan(scanned, start);
+    FindScript(text, scanned, start, false, before);
     scanned = end;
-    int clusterScript = script;
-    QString clusterContext = context;
-    if (context.isEmpty()) {
-      // Nothing of a script before it: it takes the script of what follows.
-      if (firstScript < 0) {
-        firstScript = QChar::Script_Common;
-        for (int i = end; i < size && firstContext.isEmpty();) {
-          const char32_t cp = CodePointAt(units, i, size);
-          const int n = QChar::requiresSurrogates(cp) ? 2 : 1;
-          if (const int s = FallbackScript(cp); s != QChar::Script_Common && s != QChar::Script_Inherited) {
-            firstScript = s;
-            firstContext = text.mid(i, n);
-          }
-          i += n;
-        }
-      }
-      clusterScript = firstScript;
-      clusterContext = firstContext;
+    if (before.character.isEmpty() && !afterFound) {
+      FindScript(text, end, size, true, after);
+      afterFound = true;
     }
+    const TScriptCharacter& context = before.character.isEmpty() ? after : before;
     // A cluster right next to another emoji is left to Qt too: the two are shaped together there.
     const bool alone =
         (start == 0 || !MayBeEmoji(units[start - 1])) && (end == size || !MayBeEmoji(units[end]));
@@ -236,10 +234,10 @@ std::vector<TColourCluster> ColourClusters(const QString& text, const QFont& fon
       continue;
     }
     const QString cluster = text.mid(start, end - start);
-    const QString key = fontKey + QChar(u'\x1f') + QString::number(clusterScript) + QChar(u'\x1f') + cluster;
+    const QString key = fontKey + QChar(u'\x1f') + QString::number(context.script) + QChar(u'\x1f') + cluster;
     auto found = kept.constFind(key);
     if (found == kept.constEnd()) {
-      found = kept.insert(key, LayOutCluster(clusterContext, cluster, font));
+      found = kept.insert(key, LayOutCluster(context.character, cluster, font));
     }
     if (*found != nullptr) {
       out.push_back({start, end - start, *found});

@@ -13,19 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "displayfont.h"
 #include "repeat.h"
 #include "widgets/colourclusters.h"
 #include "widgets/textrows.h"
 
 namespace sarvento {
 namespace {
-
-QFont DisplayFont(int points) {
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setPointSize(points);
-  return font;
-}
 
 TLayoutStyle Style(const QFont& font, double wrapWidth) {
   TLayoutStyle style;
