@@ -9,6 +9,9 @@
 // the cluster's advance, and draws them transparent; the kept glyph is drawn in their place. The text
 // Qt lays out is unchanged, so cursor places, words, right-to-left runs and wrapping are Qt's own for
 // it, and the widths are the same to the 64th of a pixel (checked for each cluster when it is kept).
+// Each stand-in is a text item of its own; inside a right-to-left run drawn in several fonts, where
+// Qt's cursor places depend on where its items end, they are those of Qt's layout with each emoji in an
+// item of its own.
 #pragma once
 
 #include <QFont>
