@@ -245,9 +245,13 @@ namespace {
 
 // A line laid out by Qt as the views show it: wrapped anywhere to the style's width (or one row), tab
 // stops every tabStop pixels, left to right, rows on one baseline grid.
-void LayOut(QTextLayout& layout, const QString& text, const TLayoutStyle& style) {
+void LayOut(QTextLayout& layout, const QString& text, const TLayoutStyle& style,
+            const QList<QTextLayout::FormatRange>& formats = {}) {
   layout.setText(text);
   layout.setFont(style.font);
+  if (!formats.isEmpty()) {
+    layout.setFormats(formats);
+  }
   QTextOption option;
   option.setWrapMode(style.wrapWidth > 0 ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
   option.setTabStopDistance(style.tabStop);
@@ -273,7 +277,8 @@ void LayOut(QTextLayout& layout, const QString& text, const TLayoutStyle& style)
 void TLaidOutSegment::Build() const {
   if (layout_ == nullptr) {
     layout_ = std::make_unique<QTextLayout>();
-    LayOut(*layout_, drawn.text, style_);
+    colour_ = ColourClusters(drawn.text, style_.font);
+    LayOut(*layout_, drawn.text, style_, StandInFormats(colour_));
   }
 }
 
@@ -337,7 +342,9 @@ int TLaidOutSegment::XToCursor(int row, double x) const {
   if (Fast()) {
     return AsciiXToCursor(rows_, row, x, *ascii_);
   }
-  return layout_->lineAt(row).xToCursor(x, QTextLine::CursorBetweenCharacters);
+  const QTextLine line = layout_->lineAt(row);
+  const int found = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+  return colour_.empty() ? found : CursorOverColourGlyphs(line, colour_, x, found);
 }
 
 int TLaidOutSegment::NextCursor(int position, QTextLayout::CursorMode mode) const {
@@ -357,7 +364,18 @@ int TLaidOutSegment::PreviousCursor(int position, QTextLayout::CursorMode mode) 
 void TLaidOutSegment::Draw(QPainter* painter, const QPointF& origin,
                            const QList<QTextLayout::FormatRange>& selections, const QRectF& clip) const {
   if (!Fast() || !selections.isEmpty()) {
-    Layout().draw(painter, origin, selections, clip);
+    const QTextLayout& layout = Layout();
+    if (colour_.empty()) {
+      layout.draw(painter, origin, selections, clip);
+    } else if (selections.isEmpty()) {
+      DrawWithColourGlyphs(layout, colour_, painter, origin, clip);
+    } else {
+      if (plain_ == nullptr) {
+        plain_ = std::make_unique<QTextLayout>();
+        LayOut(*plain_, drawn.text, style_);
+      }
+      plain_->draw(painter, origin, selections, clip);
+    }
     return;
   }
   const int lineHeight = style_.lineHeight;

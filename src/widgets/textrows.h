@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "widgets/asciirows.h"
+#include "widgets/colourclusters.h"
 
 class QPainter;
 
@@ -142,6 +143,10 @@ class TLaidOutSegment {
   const TAsciiFont* ascii_ = nullptr;
   std::vector<TAsciiRow> rows_;
   mutable std::unique_ptr<QTextLayout> layout_;
+  // Clusters drawn from a colour bitmap font, laid out in layout_ as their stand-ins; with them, a
+  // selection is drawn by Qt's layout of the text as it is, made when first asked for.
+  mutable std::vector<TColourCluster> colour_;
+  mutable std::unique_ptr<QTextLayout> plain_;
 };
 
 // Laid-out segments, kept while they are used: every paint of a view lays out only what it has not

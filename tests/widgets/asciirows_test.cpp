@@ -10,18 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "displayfont.h"
 #include "widgets/asciirows.h"
 #include "widgets/textrows.h"
 
 namespace sarvento {
 namespace {
-
-QFont DisplayFont(int points) {
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setPointSize(points);
-  return font;
-}
 
 TLayoutStyle Style(const QFont& font, const TAsciiFont& ascii, double columns, double extra) {
   TLayoutStyle style;
