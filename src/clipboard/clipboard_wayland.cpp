@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -140,6 +141,7 @@ class WaylandClipboard final : public TSnapshotClipboard {
   void Write(QMimeData* data, TClipboardSnapshot written) override {
     const std::unique_ptr<QMimeData> owned(data);
     builder_.reset();  // superseded by the program's own content
+    finished_.reset();
     control_->SetSelection(DataControlOffer(*owned));
     Announce(std::move(written));
   }
@@ -149,7 +151,8 @@ class WaylandClipboard final : public TSnapshotClipboard {
     if (starting_) {
       return;
     }
-    builder_.reset();  // a newer selection drops the one being read
+    builder_.reset();  // a newer selection drops the one being read, or not yet announced
+    finished_.reset();
     handled_ = id;
     if (ours) {
       return;  // announced when it was written, with exactly what was written
@@ -172,9 +175,18 @@ class WaylandClipboard final : public TSnapshotClipboard {
       if (!type) {
         // Every selection event is a new selection: the compositor does not repeat one on a focus
         // change, so a second copy of the same text is a change of its own, as on X11.
-        TClipboardSnapshot snapshot = builder_->Finish();
+        finished_ = builder_->Finish();
         builder_.reset();
-        Announce(std::move(snapshot));
+        // Announced once the read that gave the last bytes has returned: until then it holds them too,
+        // and the capture that the announcement starts would copy the whole text instead of taking
+        // the block it was read into.
+        QTimer::singleShot(0, this, [this, id = handled_] {
+          if (finished_.has_value() && id == handled_) {
+            TClipboardSnapshot snapshot = std::move(*finished_);
+            finished_.reset();
+            Announce(std::move(snapshot));
+          }
+        });
         return;
       }
       if (control_->Read(handled_, *type)) {
@@ -200,7 +212,8 @@ class WaylandClipboard final : public TSnapshotClipboard {
 
   std::unique_ptr<wayland::DataControl> control_;
   std::optional<TSnapshotBuilder> builder_;
-  quint64 handled_ = 0;    // the selection being read or last read
+  std::optional<TClipboardSnapshot> finished_;  // read in full, announced as the event loop turns
+  quint64 handled_ = 0;                         // the selection being read or last read
   bool starting_ = false;  // the constructor reads the content the clipboard already holds
 };
 
