@@ -126,8 +126,12 @@ struct Transfer : QObject {
   }
 };
 
+// A pipe hands its bytes over as fast as the kernel copies them, so the reader waits for every fault of
+// fresh room: in small pages, as fast as a page can be made on any machine.
+constexpr TPageSize kPipePages = TPageSize::kSmall;
+
 struct PendingRead : Transfer {
-  explicit PendingRead(std::size_t limit) : bytes(limit, kTextFrontRoom) {}
+  explicit PendingRead(std::size_t limit) : bytes(limit, kTextFrontRoom, kPipePages) {}
   quint64 selection = 0;
   QString mimeType;
   TBoundedBuffer<QByteArray> bytes;
@@ -626,7 +630,7 @@ QByteArray DataControl::ReadNow(quint64 selectionId, const QString& mimeType,
                          fds[1]);
   ::close(fds[1]);
   d_->Flush();
-  TBoundedBuffer<QByteArray> bytes(readLimit_, kTextFrontRoom);
+  TBoundedBuffer<QByteArray> bytes(readLimit_, kTextFrontRoom, kPipePages);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool complete = false;
   for (;;) {
