@@ -102,7 +102,8 @@ class WaylandClipboard final : public TSnapshotClipboard {
     starting_ = true;
     control_->WaitForRoundtrip(kConnectTimeout);
     const quint64 id = control_->SelectionId();
-    bool late = false;
+    std::optional<TSnapshotBuilder> late;  // the content is slower than the wait
+    bool lateReadGoesOn = false;
     if (id != 0 && !control_->SelectionIsOurs()) {
       control_->SetReadLimit(ClipboardLimit());
       TSnapshotBuilder builder(control_->SelectionMimeTypes());
@@ -111,29 +112,37 @@ class WaylandClipboard final : public TSnapshotClipboard {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-          late = true;
+          late.emplace(std::move(builder));
           break;
         }
         bool tooLarge = false;
         try {
-          const QByteArray bytes = control_->ReadNow(id, *type, left, &tooLarge);
+          const QByteArray bytes = control_->ReadNow(id, *type, left, &tooLarge, &lateReadGoesOn);
+          if (lateReadGoesOn) {
+            late.emplace(std::move(builder));
+            break;
+          }
           tooLarge ? builder.TakeTooLarge(control_->ReadLimit()) : builder.Take(bytes);
         } catch (const std::bad_alloc&) {
           builder.TakeTooLarge(control_->ReadLimit());
         }
       }
-      // A read cut short by the wait gave nothing, which is not the owner's answer.
-      late = late || std::chrono::steady_clock::now() >= deadline;
       if (!late) {
         Install(builder.Finish());
       }
     }
     starting_ = false;
     handled_ = id;
-    if (late || control_->SelectionId() != id) {
-      // Content slower than the wait, read as a change of its own; or a copy made while the start-up
-      // read was under way.
+    if (control_->SelectionId() != id) {
+      // A copy made while the start-up read was under way.
       OnSelection(control_->SelectionId(), control_->SelectionMimeTypes(), control_->SelectionIsOurs());
+    } else if (late) {
+      // The rest is read as the event loop turns, and announced like a change; a read the owner had not
+      // finished goes on where it was, so the owner is asked once, as for any change.
+      builder_ = std::move(late);
+      if (!lateReadGoesOn) {
+        ReadNext();
+      }
     }
   }
 
