@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -351,7 +350,11 @@ struct DataControl::Private {
     Watch(std::move(read));
   }
 
-  enum class Poured { kWaiting, kEnded, kTooLarge, kFailed };
+  // kWaiting: the pipe is empty for now; kMore: `most` bytes were taken, and more may be there.
+  enum class Poured { kWaiting, kMore, kEnded, kTooLarge, kFailed };
+
+  // Bounded per wake-up, so that a fast owner cannot hold the event loop, nor the start-up its wait.
+  static constexpr std::size_t kPerWakeUp = std::size_t{4} << 20;
 
   // Takes what the pipe holds, at most `most` bytes, straight into the read's free room: the data is
   // copied once, by the kernel.
@@ -380,14 +383,13 @@ struct DataControl::Private {
       }
       return errno == EAGAIN || errno == EWOULDBLOCK ? Poured::kWaiting : Poured::kFailed;
     }
-    return Poured::kWaiting;
+    return Poured::kMore;
   }
 
   void Drain(PendingRead* read) {
-    // Bounded per wake-up, so that a fast owner cannot hold the event loop.
-    constexpr std::size_t kPerWakeUp = std::size_t{4} << 20;
     switch (Pour(*read, kPerWakeUp)) {
       case Poured::kWaiting:
+      case Poured::kMore:
         return;
       case Poured::kEnded:
         FinishRead(read, std::nullopt);
@@ -657,23 +659,26 @@ QByteArray DataControl::ReadNow(quint64 selectionId, const QString& mimeType,
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const Private::Poured poured = Private::Pour(*read, std::numeric_limits<std::size_t>::max());
+    const Private::Poured poured = Private::Pour(*read, Private::kPerWakeUp);
     if (poured == Private::Poured::kEnded) {
       return read->bytes.Take();
     }
-    if (poured != Private::Poured::kWaiting) {
+    if (poured == Private::Poured::kTooLarge || poured == Private::Poured::kFailed) {
       if (tooLarge != nullptr) {
         *tooLarge = poured == Private::Poured::kTooLarge;
       }
       return {};
     }
+    // Checked also while the owner keeps the pipe full: one that never stops does not hold the start.
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       break;
     }
-    pollfd watched{read->fd, POLLIN, 0};
-    (void)poll(&watched, 1, static_cast<int>(left.count()));
+    if (poured == Private::Poured::kWaiting) {
+      pollfd watched{read->fd, POLLIN, 0};
+      (void)poll(&watched, 1, static_cast<int>(left.count()));
+    }
   }
   if (goesOn != nullptr) {
     *goesOn = true;
