@@ -18,19 +18,6 @@ LATE='there before the start, sent late'
 
 # The types alone: a read of the text would be held back too.
 owner_holds() { wl_run timeout 5 wl-paste --list-types 2>/dev/null | grep -q '^text/plain'; }
-# The program is the spawned process itself or its child, once setpriv and env have exec'd into it.
-PROGRAM_PID=
-find_program_pid() {
-  local want candidate
-  want=$(readlink -f "$E2E_PROGRAM")
-  for candidate in "$SPAWNED_PID" $(pgrep -P "$SPAWNED_PID" || true); do
-    if [[ "$(readlink "/proc/$candidate/exe" 2>/dev/null || true)" == "$want" ]]; then
-      PROGRAM_PID=$candidate
-      return 0
-    fi
-  done
-  return 1
-}
 served_count() { wc -l <"$served"; }
 sent_all() { grep -qx sent "$sent" 2>/dev/null; }
 pipe_let_go() { ! find "/proc/$PROGRAM_PID/fd" -lname "$pipe" 2>/dev/null | grep -q .; }
@@ -71,9 +58,8 @@ EOF
   e2e_history_list_settings 10
   wl_give "$(e2e_settings_file)"
   WL_ENV+=(XDG_SESSION_TYPE=wayland)
-  wl_spawn "$E2E_TMP/program.log" "$E2E_PROGRAM"
-  SPAWNED_PID=$WL_LAST_PID
-  e2e_wait_until "$E2E_TIMEOUT" "the program to start" find_program_pid
+  wl_spawn_program "$E2E_TMP/program.log"
+  PROGRAM_PID=$WL_PROGRAM_PID
   wl_wait_window name "$MAIN"
   if [[ -s "$sent" ]]; then
     e2e_fail "the window was there only after the owner had sent its text: the start waited for it"
