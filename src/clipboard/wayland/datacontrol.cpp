@@ -354,7 +354,7 @@ struct DataControl::Private {
   enum class Poured { kWaiting, kMore, kEnded, kTooLarge, kFailed };
 
   // Bounded per wake-up, so that a fast owner cannot hold the event loop, nor the start-up its wait.
-  static constexpr std::size_t kPerWakeUp = std::size_t{4} << 20;
+  static constexpr std::size_t kPerWakeUp = std::size_t{2} << 20;
 
   // Takes what the pipe holds, at most `most` bytes, straight into the read's free room: the data is
   // copied once, by the kernel.
