@@ -15,7 +15,8 @@ wl-paste writes what it reads to /dev/null through one small buffer, while the p
 in memory it has to make: the baseline leaves out that cost, and includes wl-paste's own start.
 
 Before the captures, the start-up: exec to first paint (trace event first-paint) while wl-copy holds a
-small text, once answering at once and once never sending it (its `cat` keeps the pipe open and silent).
+small text: answering at once, never sending it (its `cat` keeps the pipe open and silent), and never
+ending it (its `cat` is `yes`).
 """
 
 import argparse
@@ -62,20 +63,22 @@ def end_tree(proc):
     proc.wait()
 
 
-def hold_clipboard(tmp, silent):
-    """wl-copy holding a small text; a silent one hands it over through a `cat` that never writes."""
+def hold_clipboard(tmp, kind):
+    """wl-copy holding a small text, which it sends at once ("answering"); or it hands it over through
+    a `cat` that never writes ("silent") or never stops writing ("endless")."""
     path = os.path.join(tmp, "start.txt")
     with open(path, "w") as f:
         f.write("there at the start")
     env = dict(os.environ)
-    if silent:
-        shims = os.path.join(tmp, "silent-bin")
+    if kind != "answering":
+        shims = os.path.join(tmp, f"{kind}-bin")
         os.makedirs(shims, exist_ok=True)
-        served = os.path.join(tmp, "silent-served")
+        served = os.path.join(tmp, f"{kind}-served")
+        serve = "exec sleep 600" if kind == "silent" else 'exec yes "a line of a text without end"'
         with open(os.path.join(shims, "cat"), "w") as f:
-            # The first `cat` takes the text in; every reader after it gets an open pipe and nothing.
+            # The first `cat` takes the text in; every reader after it gets the shim's answer.
             f.write(f'#!/bin/sh\necho served >>"{served}"\n'
-                    f'[ "$(wc -l <"{served}")" -le 1 ] && exec /bin/cat "$@"\nexec sleep 600\n')
+                    f'[ "$(wc -l <"{served}")" -le 1 ] && exec /bin/cat "$@"\n{serve}\n')
         os.chmod(os.path.join(shims, "cat"), 0o755)
         if os.path.exists(served):
             os.remove(served)
@@ -93,27 +96,32 @@ def hold_clipboard(tmp, silent):
 
 def startup(args):
     """Exec to first paint while an owner that answers at once holds the clipboard, and while one that
-    never sends its text does: the start-up read may hold the first paint back by 100 ms at most."""
-    times = {False: [], True: []}
+    never sends its text does, or one that never stops sending it: the start-up read may hold the first
+    paint back by 100 ms at most."""
+    kinds = ("answering", "silent", "endless")
+    times = {kind: [] for kind in kinds}
     for rep in range(args.startup_reps):
-        for silent in (False, True) if rep % 2 == 0 else (True, False):
-            owner = hold_clipboard(args.tmp, silent)
+        for kind in kinds if rep % 2 == 0 else reversed(kinds):
+            owner = hold_clipboard(args.tmp, kind)
             try:
                 write_settings(args.config)
-                trace = os.path.join(args.tmp, f"startup-{rep}-{int(silent)}.trace")
+                trace = os.path.join(args.tmp, f"startup-{rep}-{kind}.trace")
                 t0, proc = start_traced([args.program], trace)
                 _, event = EventFile(trace).wait(0, lambda e: e[1] == "first-paint", 60, "the program to paint",
                                                  lambda: proc.poll() is None)
-                times[silent].append((event[0] - t0) / 1e6)
+                times[kind].append((event[0] - t0) / 1e6)
                 stop(proc)
             finally:
                 end_tree(owner)
-    answering, silent = statistics.median(times[False]), statistics.median(times[True])
-    print(f"Wayland start-up, exec to first paint, ms: owner answering {sorted(round(x, 1) for x in times[False])}, "
-          f"owner silent {sorted(round(x, 1) for x in times[True])}")
-    figure("9", f"Wayland start-up with a silent owner holding the clipboard (median of {args.startup_reps})",
-           f"{silent:.1f} ms", f"owner answering {answering:.1f} ms", f"+{silent - answering:.1f} ms", "<= +100 ms",
-           silent <= answering + 100)
+    print("Wayland start-up, exec to first paint, ms: " +
+          ", ".join(f"owner {kind} {sorted(round(x, 1) for x in times[kind])}" for kind in kinds))
+    answering = statistics.median(times["answering"])
+    for kind in kinds[1:]:
+        held = statistics.median(times[kind])
+        figure("9", f"Wayland start-up with an owner {'silent' if kind == 'silent' else 'sending without end'} "
+               f"holding the clipboard (median of {args.startup_reps})", f"{held:.1f} ms",
+               f"owner answering {answering:.1f} ms", f"+{held - answering:.1f} ms", "<= +100 ms",
+               held <= answering + 100)
 
 
 def main():
