@@ -10,11 +10,19 @@ wl-copy's own start and its copy of the text into its temporary file) is printed
 baseline is wl-paste reading the same selection, timed in the same run, from its start to its end.
 Stalls are the longest gaps of a 10 ms timer in the program from the announcement to half a second
 after the paint, less the program's own copy of the text (read-start to read-end).
+
+wl-paste writes what it reads to /dev/null through one small buffer, while the program keeps the text
+in memory it has to make: the baseline leaves out that cost, and includes wl-paste's own start.
+
+Before the captures, the start-up: exec to first paint (trace event first-paint) while wl-copy holds a
+small text: answering at once, never sending it (its `cat` keeps the pipe open and silent), and never
+ending it (its `cat` is `yes`).
 """
 
 import argparse
 import os
 import random
+import signal
 import statistics
 import subprocess
 import time
@@ -33,6 +41,89 @@ def wl_paste_ms(reps=3):
     return statistics.median(times)
 
 
+def process_tree(pid):
+    """The pid and every descendant of it, parents first."""
+    pids = [pid]
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                for child in f.read().split():
+                    pids += process_tree(int(child))
+    except OSError:
+        pass
+    return pids
+
+
+def end_tree(proc):
+    for pid in process_tree(proc.pid):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    proc.wait()
+
+
+def hold_clipboard(tmp, kind):
+    """wl-copy holding a small text, which it sends at once ("answering"); or it hands it over through
+    a `cat` that never writes ("silent") or never stops writing ("endless")."""
+    path = os.path.join(tmp, "start.txt")
+    with open(path, "w") as f:
+        f.write("there at the start")
+    env = dict(os.environ)
+    if kind != "answering":
+        shims = os.path.join(tmp, f"{kind}-bin")
+        os.makedirs(shims, exist_ok=True)
+        served = os.path.join(tmp, f"{kind}-served")
+        serve = "exec sleep 600" if kind == "silent" else 'exec yes "a line of a text without end"'
+        with open(os.path.join(shims, "cat"), "w") as f:
+            # The first `cat` takes the text in; every reader after it gets the shim's answer.
+            f.write(f'#!/bin/sh\necho served >>"{served}"\n'
+                    f'[ "$(wc -l <"{served}")" -le 1 ] && exec /bin/cat "$@"\n{serve}\n')
+        os.chmod(os.path.join(shims, "cat"), 0o755)
+        if os.path.exists(served):
+            os.remove(served)
+        env["PATH"] = shims + ":" + env["PATH"]
+    with open(path, "rb") as text:
+        owner = subprocess.Popen(["wl-copy", "--foreground"], stdin=text, env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    while b"text/plain" not in subprocess.run(["wl-paste", "--list-types"], capture_output=True).stdout:
+        if time.monotonic() > deadline:
+            raise SystemExit("wayland_capture.py: wl-copy did not take the clipboard")
+        time.sleep(0.02)
+    return owner
+
+
+def startup(args):
+    """Exec to first paint while an owner that answers at once holds the clipboard, and while one that
+    never sends its text does, or one that never stops sending it: the start-up read may hold the first
+    paint back by 100 ms at most."""
+    kinds = ("answering", "silent", "endless")
+    times = {kind: [] for kind in kinds}
+    for rep in range(args.startup_reps):
+        for kind in kinds if rep % 2 == 0 else reversed(kinds):
+            owner = hold_clipboard(args.tmp, kind)
+            try:
+                write_settings(args.config)
+                trace = os.path.join(args.tmp, f"startup-{rep}-{kind}.trace")
+                t0, proc = start_traced([args.program], trace)
+                _, event = EventFile(trace).wait(0, lambda e: e[1] == "first-paint", 60, "the program to paint",
+                                                 lambda: proc.poll() is None)
+                times[kind].append((event[0] - t0) / 1e6)
+                stop(proc)
+            finally:
+                end_tree(owner)
+    print("Wayland start-up, exec to first paint, ms: " +
+          ", ".join(f"owner {kind} {sorted(round(x, 1) for x in times[kind])}" for kind in kinds))
+    answering = statistics.median(times["answering"])
+    for kind in kinds[1:]:
+        held = statistics.median(times[kind])
+        figure("9", f"Wayland start-up with an owner {'silent' if kind == 'silent' else 'sending without end'} "
+               f"holding the clipboard (median of {args.startup_reps})", f"{held:.1f} ms",
+               f"owner answering {answering:.1f} ms", f"+{held - answering:.1f} ms", "<= +100 ms",
+               held <= answering + 100)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -40,9 +131,12 @@ def main():
     parser.add_argument("--tmp", required=True)
     parser.add_argument("--size", type=int, default=10 * MIB)
     parser.add_argument("--reps", type=int, default=5)
+    parser.add_argument("--startup-reps", type=int, default=4, help="0: no start-up figure")
     parser.add_argument("--verbose", action="store_true", help="print each capture's trace, in ms from wl-copy's start (a tick gap: its length)")
     args = parser.parse_args()
 
+    if args.startup_reps > 0:
+        startup(args)
     write_settings(args.config)
     trace_path = os.path.join(args.tmp, "wayland.trace")
     _, proc = start_traced([args.program], trace_path, ticks=True)

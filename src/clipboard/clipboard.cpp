@@ -8,12 +8,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "clipboard/clipboard_backends.h"
 #include "clipboard/picture.h"
 #include "clipboard/sharedtext.h"
+#include "core/release.h"
 
 namespace sarvento {
 
@@ -356,8 +359,14 @@ TSharedText TSnapshotClipboard::CapturedText(std::string_view prefix) const {
     std::copy(prefix.begin(), prefix.end(), start);
     frontPrefix_ = std::string(prefix);
   }
-  return TSharedText(std::make_shared<const QByteArray>(bytes),
-                     std::string_view(start, prefix.size() + length));
+  // A large text's block goes back to the system away from the event loop, whoever lets go of it last.
+  std::shared_ptr<const QByteArray> owner(new QByteArray(bytes), [](const QByteArray* held) {
+    std::unique_ptr<const QByteArray> block(held);
+    if (static_cast<std::size_t>(block->size()) >= kReleaseElsewhereBytes) {
+      ReleaseElsewhere(std::move(block));
+    }
+  });
+  return TSharedText(std::move(owner), std::string_view(start, prefix.size() + length));
 }
 
 void TSnapshotClipboard::SetAsText(std::string_view text) {
@@ -408,7 +417,15 @@ void TSnapshotClipboard::Install(TClipboardSnapshot snapshot) {
       std::fprintf(stderr, "Sarvento: %s.\n", sarvento::TooLargeNote(kind, limit).c_str());
     }
   }
-  snapshot_ = std::move(snapshot);
+  std::size_t held = static_cast<std::size_t>(snapshot_.text.size());
+  for (const QByteArray& bytes : std::as_const(snapshot_.data)) {
+    held += static_cast<std::size_t>(bytes.size());
+  }
+  if (held >= kReleaseElsewhereBytes) {
+    ReleaseElsewhere(std::exchange(snapshot_, std::move(snapshot)));
+  } else {
+    snapshot_ = std::move(snapshot);
+  }
   imagePng_.clear();
   frontPrefix_.reset();
 }

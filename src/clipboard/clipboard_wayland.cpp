@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -101,7 +102,8 @@ class WaylandClipboard final : public TSnapshotClipboard {
     starting_ = true;
     control_->WaitForRoundtrip(kConnectTimeout);
     const quint64 id = control_->SelectionId();
-    bool late = false;
+    std::optional<TSnapshotBuilder> late;  // the content is slower than the wait
+    bool lateReadGoesOn = false;
     if (id != 0 && !control_->SelectionIsOurs()) {
       control_->SetReadLimit(ClipboardLimit());
       TSnapshotBuilder builder(control_->SelectionMimeTypes());
@@ -110,29 +112,37 @@ class WaylandClipboard final : public TSnapshotClipboard {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-          late = true;
+          late.emplace(std::move(builder));
           break;
         }
         bool tooLarge = false;
         try {
-          const QByteArray bytes = control_->ReadNow(id, *type, left, &tooLarge);
+          const QByteArray bytes = control_->ReadNow(id, *type, left, &tooLarge, &lateReadGoesOn);
+          if (lateReadGoesOn) {
+            late.emplace(std::move(builder));
+            break;
+          }
           tooLarge ? builder.TakeTooLarge(control_->ReadLimit()) : builder.Take(bytes);
         } catch (const std::bad_alloc&) {
           builder.TakeTooLarge(control_->ReadLimit());
         }
       }
-      // A read cut short by the wait gave nothing, which is not the owner's answer.
-      late = late || std::chrono::steady_clock::now() >= deadline;
       if (!late) {
         Install(builder.Finish());
       }
     }
     starting_ = false;
     handled_ = id;
-    if (late || control_->SelectionId() != id) {
-      // Content slower than the wait, read as a change of its own; or a copy made while the start-up
-      // read was under way.
+    if (control_->SelectionId() != id) {
+      // A copy made while the start-up read was under way.
       OnSelection(control_->SelectionId(), control_->SelectionMimeTypes(), control_->SelectionIsOurs());
+    } else if (late) {
+      // The rest is read as the event loop turns, and announced like a change; a read the owner had not
+      // finished goes on where it was, so the owner is asked once, as for any change.
+      builder_ = std::move(late);
+      if (!lateReadGoesOn) {
+        ReadNext();
+      }
     }
   }
 
@@ -140,6 +150,7 @@ class WaylandClipboard final : public TSnapshotClipboard {
   void Write(QMimeData* data, TClipboardSnapshot written) override {
     const std::unique_ptr<QMimeData> owned(data);
     builder_.reset();  // superseded by the program's own content
+    finished_.reset();
     control_->SetSelection(DataControlOffer(*owned));
     Announce(std::move(written));
   }
@@ -149,7 +160,8 @@ class WaylandClipboard final : public TSnapshotClipboard {
     if (starting_) {
       return;
     }
-    builder_.reset();  // a newer selection drops the one being read
+    builder_.reset();  // a newer selection drops the one being read, or not yet announced
+    finished_.reset();
     handled_ = id;
     if (ours) {
       return;  // announced when it was written, with exactly what was written
@@ -172,9 +184,18 @@ class WaylandClipboard final : public TSnapshotClipboard {
       if (!type) {
         // Every selection event is a new selection: the compositor does not repeat one on a focus
         // change, so a second copy of the same text is a change of its own, as on X11.
-        TClipboardSnapshot snapshot = builder_->Finish();
+        finished_ = builder_->Finish();
         builder_.reset();
-        Announce(std::move(snapshot));
+        // Announced once the read that gave the last bytes has returned: until then it holds them too,
+        // and the capture that the announcement starts would copy the whole text instead of taking
+        // the block it was read into.
+        QTimer::singleShot(0, this, [this, id = handled_] {
+          if (finished_.has_value() && id == handled_) {
+            TClipboardSnapshot snapshot = std::move(*finished_);
+            finished_.reset();
+            Announce(std::move(snapshot));
+          }
+        });
         return;
       }
       if (control_->Read(handled_, *type)) {
@@ -200,7 +221,8 @@ class WaylandClipboard final : public TSnapshotClipboard {
 
   std::unique_ptr<wayland::DataControl> control_;
   std::optional<TSnapshotBuilder> builder_;
-  quint64 handled_ = 0;    // the selection being read or last read
+  std::optional<TClipboardSnapshot> finished_;  // read in full, announced as the event loop turns
+  quint64 handled_ = 0;                         // the selection being read or last read
   bool starting_ = false;  // the constructor reads the content the clipboard already holds
 };
 

@@ -32,6 +32,12 @@ enum class TTooLarge { kText, kPicture };
 // "Clipboard text larger than 256 MiB: not shown".
 std::string TooLargeNote(TTooLarge kind, std::size_t limit);
 
+// How the room of a large read is backed. Huge pages take one fault for 2 MiB instead of 512; but
+// where a fresh huge page is expensive to make (a virtual machine whose free memory goes back to its
+// host faults it in there again, page by page), a reader that gets its bytes as fast as the kernel
+// copies them, as from a pipe, waits for those faults, far longer than for small pages.
+enum class TPageSize { kHuge, kSmall };
+
 // Bytes gathered from an owner up to `limit`. Bytes is a contiguous byte container (std::string,
 // QByteArray) whose reserve() keeps the bytes held; QByteArray grows through realloc, which moves a large
 // block by remapping its pages rather than copying them.
@@ -42,7 +48,8 @@ class TBoundedBuffer {
 
   // frontRoom bytes are left free in front of the bytes read, where a few may be put later without
   // moving them (Take() hands them over with that room in front, where the container keeps such room).
-  explicit TBoundedBuffer(std::size_t limit, std::size_t frontRoom = 0) : limit_(limit), front_(frontRoom) {}
+  explicit TBoundedBuffer(std::size_t limit, std::size_t frontRoom = 0, TPageSize pages = TPageSize::kHuge)
+      : limit_(limit), front_(frontRoom), pages_(pages) {}
   // The warmer stops before the room it works on goes: here, and, as it is the first member, in a move
   // assignment, which replaces it before the bytes. A moved buffer's room stays where it was (a large
   // block is never held in place), and its warmer with it.
@@ -155,8 +162,10 @@ class TBoundedBuffer {
       using Size = decltype(bytes_.size());
       bytes_.resize(static_cast<Size>(front_ + size_));
       bytes_.reserve(static_cast<Size>(front_ + capacity));
-      // The block whole, its terminating NUL included: see AdviseHugePagesOfBlock.
-      AdviseHugePagesOfBlock(bytes_.data(), static_cast<std::size_t>(bytes_.capacity()) + 1);
+      if (pages_ == TPageSize::kHuge) {
+        // The block whole, its terminating NUL included: see AdviseHugePagesOfBlock.
+        AdviseHugePagesOfBlock(bytes_.data(), static_cast<std::size_t>(bytes_.capacity()) + 1);
+      }
       bytes_.resize(static_cast<Size>(front_ + capacity));
       capacity_ = capacity;
     } catch (const std::bad_alloc&) {
@@ -209,6 +218,7 @@ class TBoundedBuffer {
   std::unique_ptr<TPageWarmer> warmer_;
   std::size_t limit_;
   std::size_t front_;  // room in front of the bytes read
+  TPageSize pages_;
   Bytes bytes_;
   std::size_t size_ = 0;      // bytes read
   std::size_t capacity_ = 0;  // bytes_.size(): the room made so far

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,53 @@ TEST(PageWarmerTest, MakesPagesAsFarAheadOfTheWrittenBytesAsItMay) {
   warmer.Written(kRoom, TPageWarmer::kAhead);
   warmer.WaitAhead();
   EXPECT_LE(ResidentBytes() - before, kRoom + 4 * kMiB);
+}
+
+// The flags the kernel keeps for the mapping that holds `address` ("hg": advised as huge pages).
+std::string MappingFlags(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t begin = 0, end = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> begin >> dash >> end && dash == '-') {
+      inside = begin <= at && at < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line.substr(8) + " ";
+    }
+  }
+  return {};
+}
+
+// A large read's room is advised as huge pages unless the reader asks for small ones; then the
+// kernel's own choice stands.
+TEST(BoundedBufferTest, RoomIsAdvisedAsHugePagesUnlessSmallOnesAreAsked) {
+  const struct {
+    TPageSize pages;
+    bool advised;
+  } cases[] = {{TPageSize::kHuge, true}, {TPageSize::kSmall, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.advised ? "huge pages" : "small pages");
+    TBoundedBuffer<std::string> buffer(256 * kMiB, 96, c.pages);
+    std::size_t room = 0;
+    // Past the largest threshold of glibc's allocator, so the block is a mapping of its own, never
+    // room in one that an earlier block had advised.
+    char* into = buffer.Room(64 * kMiB, room);
+    ASSERT_NE(into, nullptr);
+    const std::string flags = MappingFlags(into);
+    if (flags.empty()) {
+      GTEST_SKIP() << "no /proc/self/smaps";
+    }
+    EXPECT_EQ(flags.find(" hg ") != std::string::npos, c.advised) << flags;
+    // The bytes land either way.
+    std::memset(into, 'b', kMiB);
+    ASSERT_TRUE(buffer.Commit(kMiB));
+    const std::string taken = buffer.Take();
+    EXPECT_EQ(taken.size(), kMiB);
+    EXPECT_EQ(taken.find_first_not_of('b'), std::string::npos);
+  }
 }
 
 TEST(BoundedBufferTest, NoteNamesTheKindAndTheLimit) {

@@ -88,24 +88,8 @@ e2e_history_list_settings 10
 printf 'MaxClipboardMiB=1\n' >>"$(e2e_settings_file)"
 wl_give "$(e2e_settings_file)"
 WL_ENV+=(XDG_SESSION_TYPE=wayland)
-wl_spawn "$E2E_TMP/program.log" "$E2E_PROGRAM"
-SPAWNED_PID=$WL_LAST_PID
-# The program is the spawned process itself or its child (setpriv and env exec into it), and only once
-# that exec has happened: until then the pid still runs the shell, so look again until one of them runs
-# the program.
-PROGRAM_PID=
-find_program_pid() {
-  local want candidate
-  want=$(readlink -f "$E2E_PROGRAM")
-  for candidate in "$SPAWNED_PID" $(pgrep -P "$SPAWNED_PID" || true); do
-    if [[ "$(readlink "/proc/$candidate/exe" 2>/dev/null || true)" == "$want" ]]; then
-      PROGRAM_PID=$candidate
-      return 0
-    fi
-  done
-  return 1
-}
-e2e_wait_until 20 "the program to start" find_program_pid
+wl_spawn_program "$E2E_TMP/program.log"
+PROGRAM_PID=$WL_PROGRAM_PID
 wl_wait_window name "$MAIN"
 e2e_wait_until 20 "the start-up read to say the text is past the limit" more_notes_than 0
 e2e_log "the start-up read let the endless text go; the window is up"

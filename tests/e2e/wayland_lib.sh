@@ -90,6 +90,27 @@ wl_spawn() {
   WL_PIDS+=("$WL_LAST_PID")
 }
 
+# wl_spawn_program LOG: the program under test, spawned as wl_spawn does; returns once it runs, its pid
+# in WL_PROGRAM_PID. The program is the spawned process itself or its child (setpriv and env exec into
+# it), and only once that exec has happened: until then the pid still runs the shell, so it looks again
+# until one of them runs the program.
+wl_spawn_program() {
+  wl_spawn "$1" "$E2E_PROGRAM"
+  WL_PROGRAM_PID=
+  e2e_wait_until "$E2E_TIMEOUT" "the program to start" _wl_found_program "$WL_LAST_PID"
+}
+_wl_found_program() {
+  local want candidate
+  want=$(readlink -f "$E2E_PROGRAM")
+  for candidate in "$1" $(pgrep -P "$1" || true); do
+    if [[ "$(readlink "/proc/$candidate/exe" 2>/dev/null || true)" == "$want" ]]; then
+      WL_PROGRAM_PID=$candidate
+      return 0
+    fi
+  done
+  return 1
+}
+
 # wl_watched_copy TEXT: a copy by wl-copy; returns once its data has been handed over to a reader other
 # than the one that took it in: a `cat` first on wl-copy's PATH notes each hand-over.
 wl_watched_copy() {

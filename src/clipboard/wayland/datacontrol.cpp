@@ -126,8 +126,12 @@ struct Transfer : QObject {
   }
 };
 
+// A pipe hands its bytes over as fast as the kernel copies them, so the reader waits for every fault of
+// fresh room: in small pages, as fast as a page can be made on any machine.
+constexpr TPageSize kPipePages = TPageSize::kSmall;
+
 struct PendingRead : Transfer {
-  explicit PendingRead(std::size_t limit) : bytes(limit, kTextFrontRoom) {}
+  explicit PendingRead(std::size_t limit) : bytes(limit, kTextFrontRoom, kPipePages) {}
   quint64 selection = 0;
   QString mimeType;
   TBoundedBuffer<QByteArray> bytes;
@@ -303,12 +307,12 @@ struct DataControl::Private {
     emit q->SelectionOffered(q->selectionId_, q->SelectionMimeTypes(), selectionIsOurs);
   }
 
-  void StartRead(quint64 id, const QString& mimeType) {
+  // Asks the owner for the selection as `mimeType` through a new pipe, whose reading end the read
+  // holds. Null when no pipe can be made.
+  std::unique_ptr<PendingRead> OpenRead(quint64 id, const QString& mimeType) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == -1) {
-      // Reported from the event loop, as every outcome of a read is.
-      QTimer::singleShot(0, q, [this, id, mimeType] { emit q->ReadFailed(id, mimeType, ReadError::Failed); });
-      return;
+      return nullptr;
     }
     WidenPipe(fds[0]);
     // libwayland duplicates the descriptor into the request, so our write end closes at once and the
@@ -317,12 +321,16 @@ struct DataControl::Private {
                            0, mimeType.toUtf8().constData(), fds[1]);
     ::close(fds[1]);
     Flush();
-
     auto read = std::make_unique<PendingRead>(q->readLimit_);
+    read->fd = fds[0];
+    read->selection = id;
+    read->mimeType = mimeType;
+    return read;
+  }
+
+  // The read goes on as the event loop turns, until the owner ends it or the deadline.
+  void Watch(std::unique_ptr<PendingRead> read) {
     PendingRead* raw = read.get();
-    raw->fd = fds[0];
-    raw->selection = id;
-    raw->mimeType = mimeType;
     raw->notifier = new QSocketNotifier(raw->fd, QSocketNotifier::Read);
     QObject::connect(raw->notifier, &QSocketNotifier::activated, raw, [this, raw] { Drain(raw); });
     raw->timer.setSingleShot(true);
@@ -332,40 +340,66 @@ struct DataControl::Private {
     reads.push_back(std::move(read));
   }
 
-  void Drain(PendingRead* read) {
-    TBoundedBuffer<QByteArray>& bytes = read->bytes;
-    // Bounded per wake-up, so that a fast owner cannot hold the event loop.
-    constexpr std::size_t kPerWakeUp = std::size_t{4} << 20;
+  void StartRead(quint64 id, const QString& mimeType) {
+    std::unique_ptr<PendingRead> read = OpenRead(id, mimeType);
+    if (read == nullptr) {
+      // Reported from the event loop, as every outcome of a read is.
+      QTimer::singleShot(0, q, [this, id, mimeType] { emit q->ReadFailed(id, mimeType, ReadError::Failed); });
+      return;
+    }
+    Watch(std::move(read));
+  }
+
+  // kWaiting: the pipe is empty for now; kMore: `most` bytes were taken, and more may be there.
+  enum class Poured { kWaiting, kMore, kEnded, kTooLarge, kFailed };
+
+  // Bounded per wake-up, so that a fast owner cannot hold the event loop, nor the start-up its wait.
+  static constexpr std::size_t kPerWakeUp = std::size_t{2} << 20;
+
+  // Takes what the pipe holds, at most `most` bytes, straight into the read's free room: the data is
+  // copied once, by the kernel.
+  static Poured Pour(PendingRead& read, std::size_t most) {
     // Asked for in pieces of the pipe's size at least; the room grows by doubling.
     constexpr std::size_t kPiece = std::size_t{1} << 20;
-    for (std::size_t taken = 0; taken < kPerWakeUp;) {
-      // Straight into the buffer's free room: the data is copied once, by the kernel.
+    for (std::size_t taken = 0; taken < most;) {
       std::size_t room = 0;
-      char* into = bytes.Room(kPiece, room);
+      char* into = read.bytes.Room(kPiece, room);
       if (into == nullptr) {
-        FinishRead(read, ReadError::TooLarge);  // no memory left for it
-        return;
+        return Poured::kTooLarge;  // past the limit, or no memory left for it
       }
-      const ssize_t got = ::read(read->fd, into, std::min(room, kPerWakeUp - taken));
+      const ssize_t got = ::read(read.fd, into, std::min(room, most - taken));
       if (got > 0) {
-        if (!bytes.Commit(static_cast<std::size_t>(got))) {
-          FinishRead(read, ReadError::TooLarge);
-          return;
+        if (!read.bytes.Commit(static_cast<std::size_t>(got))) {
+          return Poured::kTooLarge;
         }
         taken += static_cast<std::size_t>(got);
         continue;
       }
       if (got == 0) {
-        FinishRead(read, std::nullopt);
-        return;
+        return Poured::kEnded;
       }
       if (errno == EINTR) {
         continue;
       }
-      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      return errno == EAGAIN || errno == EWOULDBLOCK ? Poured::kWaiting : Poured::kFailed;
+    }
+    return Poured::kMore;
+  }
+
+  void Drain(PendingRead* read) {
+    switch (Pour(*read, kPerWakeUp)) {
+      case Poured::kWaiting:
+      case Poured::kMore:
+        return;
+      case Poured::kEnded:
+        FinishRead(read, std::nullopt);
+        return;
+      case Poured::kTooLarge:
+        FinishRead(read, ReadError::TooLarge);
+        return;
+      case Poured::kFailed:
         FinishRead(read, ReadError::Failed);
-      }
-      return;
+        return;
     }
   }
 
@@ -608,60 +642,49 @@ bool DataControl::WaitForRoundtrip(std::chrono::milliseconds timeout) {
 }
 
 QByteArray DataControl::ReadNow(quint64 selectionId, const QString& mimeType,
-                                std::chrono::milliseconds timeout, bool* tooLarge) {
+                                std::chrono::milliseconds timeout, bool* tooLarge, bool* goesOn) {
   if (tooLarge != nullptr) {
     *tooLarge = false;
+  }
+  if (goesOn != nullptr) {
+    *goesOn = false;
   }
   if (!IsConnected() || selectionId != selectionId_ || d_->selection == nullptr ||
       !SelectionMimeTypes().contains(mimeType)) {
     return {};
   }
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == -1) {
+  std::unique_ptr<PendingRead> read = d_->OpenRead(selectionId, mimeType);
+  if (read == nullptr) {
     return {};
   }
-  WidenPipe(fds[0]);
-  wl_proxy_marshal_flags(d_->selection->proxy, kOfferReceive, nullptr,
-                         wl_proxy_get_version(d_->selection->proxy), 0, mimeType.toUtf8().constData(),
-                         fds[1]);
-  ::close(fds[1]);
-  d_->Flush();
-  TBoundedBuffer<QByteArray> bytes(readLimit_, kTextFrontRoom);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool complete = false;
   for (;;) {
-    std::size_t room = 0;
-    char* into = bytes.Room(std::size_t{1} << 20, room);
-    if (into == nullptr) {
-      break;  // past the limit, or no memory left for it
+    const Private::Poured poured = Private::Pour(*read, Private::kPerWakeUp);
+    if (poured == Private::Poured::kEnded) {
+      return read->bytes.Take();
     }
-    const ssize_t got = ::read(fds[0], into, room);
-    if (got > 0) {
-      if (!bytes.Commit(static_cast<std::size_t>(got))) {
-        break;
+    if (poured == Private::Poured::kTooLarge || poured == Private::Poured::kFailed) {
+      if (tooLarge != nullptr) {
+        *tooLarge = poured == Private::Poured::kTooLarge;
       }
-      continue;
+      return {};
     }
-    if (got == 0) {
-      complete = true;
-      break;
-    }
-    if (errno == EINTR) {
-      continue;
-    }
+    // Checked also while the owner keeps the pipe full: one that never stops does not hold the start.
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if ((errno != EAGAIN && errno != EWOULDBLOCK) || left.count() <= 0) {
+    if (left.count() <= 0) {
       break;
     }
-    pollfd watched{fds[0], POLLIN, 0};
-    (void)poll(&watched, 1, static_cast<int>(left.count()));
+    if (poured == Private::Poured::kWaiting) {
+      pollfd watched{read->fd, POLLIN, 0};
+      (void)poll(&watched, 1, static_cast<int>(left.count()));
+    }
   }
-  ::close(fds[0]);
-  if (tooLarge != nullptr) {
-    *tooLarge = bytes.Failed();
+  if (goesOn != nullptr) {
+    *goesOn = true;
+    d_->Watch(std::move(read));
   }
-  return complete ? bytes.Take() : QByteArray();
+  return {};
 }
 
 QStringList DataControl::SelectionMimeTypes() const {

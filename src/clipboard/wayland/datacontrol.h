@@ -55,8 +55,11 @@ class DataControl : public QObject {
   // For start-up: reads the current selection as `mimeType` within `timeout`, blocking; empty when it
   // gives nothing, fails, does not finish in time or passes the read limit (tooLarge then tells so).
   // Only for another client's selection: this client's own could not be served while it waits.
+  // With goesOn, a read the owner has not finished in time is not given up: it goes on as the event
+  // loop turns, from the same pipe (the owner is not asked again), *goesOn says so, and ReadFinished
+  // or ReadFailed follows as for Read().
   QByteArray ReadNow(quint64 selectionId, const QString& mimeType, std::chrono::milliseconds timeout,
-                     bool* tooLarge = nullptr);
+                     bool* tooLarge = nullptr, bool* goesOn = nullptr);
 
   // The most bytes a read takes from an owner (for reads that start from now on); past it the read
   // fails with TooLarge.
