@@ -23,21 +23,29 @@ using namespace sarvento::bench;
 
 constexpr std::size_t kBig = std::size_t{100} << 20;
 
-// Args: mixed scripts (0 or 1), in lines (1) or one line (0).
-void BM_LabelFirstPaint(benchmark::State& state) {
-  const bool mixed = state.range(0) != 0;
-  const bool lines = state.range(1) != 0;
+// 100 MiB of ASCII or mixed-script text, in lines of about 100 bytes or as one line.
+TSharedText Caption(bool mixed, bool lines) {
   std::string bytes = mixed ? MixedText(kBig, lines, false) : LogText(kBig, 7);
   if (!lines && !mixed) {
     for (char& c : bytes) {
       c = c == '\n' ? ' ' : c;
     }
   }
-  const TSharedText text(std::move(bytes));
-  TLabel label;
+  return TSharedText(std::move(bytes));
+}
+
+// The label in the program's display font.
+void UseDisplayFont(TLabel& label) {
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
   label.setFont(font);
+}
+
+// Args: mixed scripts (0 or 1), in lines (1) or one line (0).
+void BM_LabelFirstPaint(benchmark::State& state) {
+  const TSharedText text = Caption(state.range(0) != 0, state.range(1) != 0);
+  TLabel label;
+  UseDisplayFont(label);
   QImage target(800, 600, QImage::Format_ARGB32_Premultiplied);
   double whole = 0;
   for (auto _ : state) {
@@ -59,17 +67,9 @@ void BM_LabelFirstPaint(benchmark::State& state) {
 // A repaint of an 800 x 600 view at a random place of one 100 MiB line (arg: mixed scripts), the
 // label known whole: each view lays out the segments it has not laid out before.
 void BM_LabelRepaintInOneLine(benchmark::State& state) {
-  const bool mixed = state.range(0) != 0;
-  std::string bytes = mixed ? MixedText(kBig, false, false) : LogText(kBig, 7);
-  for (char& c : bytes) {
-    c = c == '\n' ? ' ' : c;
-  }
-  const TSharedText text(std::move(bytes));
   TLabel label;
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  label.setFont(font);
-  label.SetCaption(text);
+  UseDisplayFont(label);
+  label.SetCaption(Caption(state.range(0) != 0, false));
   benchmark::DoNotOptimize(label.LineCount());
   QCoreApplication::processEvents();
   QImage target(800, 600, QImage::Format_ARGB32_Premultiplied);
@@ -96,12 +96,5 @@ BENCHMARK(BM_LabelFirstPaint)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  auto app = MakeApplication(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }
