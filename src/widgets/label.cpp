@@ -473,6 +473,20 @@ std::size_t TLabel::ByteAt(qint64 line, double x) const {
   return found;
 }
 
+double TLabel::SegmentX(qint64 line, std::size_t k) const {
+  d_->Measure();
+  if (TSegmentWidths* xs = d_->widths != nullptr ? d_->widths->Segments(line) : nullptr) {
+    return xs->X(k);
+  }
+  // By columns.
+  std::size_t start = 0;
+  const std::string_view bytes = d_->LineBytes(line, &start);
+  const std::size_t from = SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut);
+  return d_->widths != nullptr
+             ? 0.0
+             : static_cast<double>(d_->Index().Columns(start, start + from)) * d_->columnWidth;
+}
+
 void TLabel::paintEvent(QPaintEvent* event) {
   QRect visible = visibleRegion().boundingRect();
   if (visible.isEmpty()) {

@@ -102,6 +102,10 @@ class TLabel : public QWidget {
   // The byte of the caption where the place nearest to x pixels into line `line` (from the text's left
   // edge) is drawn; npos for a line that does not exist.
   std::size_t ByteAt(qint64 line, double x) const;
+  // Where segment k of line `line` starts, in pixels from the text's left edge, as the label places it
+  // now (by what it knows of the advances of the segments before it, or by columns while it knows
+  // nothing of them); 0 for a line of one segment.
+  double SegmentX(qint64 line, std::size_t k) const;
 
  signals:
   void Click();  // a left-button press and release on the label

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -652,6 +653,50 @@ TEST(UnicodeLabel, SegmentsOfAHugeLineTouchAndItsEndIsReached) {
     EXPECT_EQ(label->ByteAt(0, xs.back()),
               starts[count - 1] + segments.back()->ByteAt(xs.back() - xs[count - 1]));
   }
+}
+
+// Where the estimate of a segment's advance is not what the font draws (kerning between clusters,
+// which the estimate leaves out), the segments a paint lays out take their real advances: those in
+// view touch, and what lies under the mouse is what Qt's layout of each puts there.
+TEST(UnicodeLabel, ASegmentLaidOutCorrectsWhereTheNextOneStands) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSize(12);
+  const std::string text = Repeat("AVAWAY To\xC3\xA9 ", 24'000);
+  TScrollBox box;
+  box.resize(700, 200);
+  auto* label = new TLabel(box.Content());
+  label->setFont(font);
+  label->SetAutoSize(true);
+  box.SetAlign(label, TAlign::alNone);
+  label->SetCaption(text);
+  box.show();
+  const double tabStop = 8 * label->CharWidth();
+  const std::size_t k = SegmentCount(text, TLabel::kSegmentBytes) / 2;
+  std::vector<std::size_t> starts;
+  std::vector<std::unique_ptr<ReferenceLine>> segments;
+  for (std::size_t j = k - 1; j <= k + 1; ++j) {
+    starts.push_back(SegmentStart(text, j, TLabel::kSegmentBytes, TLabel::kSegmentCut));
+  }
+  for (std::size_t j = 0; j < 2; ++j) {
+    segments.push_back(std::make_unique<ReferenceLine>(
+        label->font(), std::string_view(text).substr(starts[j], starts[j + 1] - starts[j]), tabStop));
+  }
+  if (std::abs(label->SegmentX(0, k + 1) - label->SegmentX(0, k) - segments[1]->Advance()) < 1) {
+    GTEST_SKIP() << "the font kerns nothing here: the estimates are exact";
+  }
+  box.horizontalScrollBar()->setValue(static_cast<int>(label->SegmentX(0, k)) - 350);
+  box.viewport()->grab();
+  QCoreApplication::processEvents();
+  const double x0 = label->SegmentX(0, k - 1);
+  const double x1 = label->SegmentX(0, k);
+  EXPECT_DOUBLE_EQ(x1 - x0, segments[0]->Advance());
+  EXPECT_DOUBLE_EQ(label->SegmentX(0, k + 1) - x1, segments[1]->Advance());
+  int wrong = 0;
+  for (double x = x1 - 30; x < x1 + 30; x += 0.5) {
+    const std::size_t in = x < x1 ? 0 : 1;
+    wrong += label->ByteAt(0, x) == starts[in] + segments[in]->ByteAt(x - (in == 0 ? x0 : x1)) ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
