@@ -14,7 +14,11 @@ TBackgroundIndex::TBackgroundIndex(QObject* parent) : QObject(parent) {
 
 // A worker still indexing finishes into its own promise, which holds the text it reads; nothing of
 // this object is touched by it.
-TBackgroundIndex::~TBackgroundIndex() = default;
+TBackgroundIndex::~TBackgroundIndex() {
+  if (stop_ != nullptr) {
+    stop_->store(true);
+  }
+}
 
 void TBackgroundIndex::Start(TSharedText text, std::size_t offset, std::optional<TWidthsRequest> widths,
                              bool index) {
@@ -22,12 +26,16 @@ void TBackgroundIndex::Start(TSharedText text, std::size_t offset, std::optional
   promise->start();
   // Watching the new future stops the finished signal of the one watched before.
   watcher_.setFuture(promise->future());
+  if (stop_ != nullptr) {
+    stop_->store(true);
+  }
+  stop_ = std::make_shared<std::atomic<bool>>(false);
   running_ = true;
   indexing_ = index;
   data_ = text.View().data();
   offset_ = offset;
   QThreadPool::globalInstance()->start(
-      [promise, text = std::move(text), offset, widths = std::move(widths), index] {
+      [promise, text = std::move(text), offset, widths = std::move(widths), index, stop = stop_] {
         auto made = std::make_shared<TIndexedText>();
         try {
           const std::string_view caption = text.View().substr(offset);
@@ -37,7 +45,7 @@ void TBackgroundIndex::Start(TSharedText text, std::size_t offset, std::optional
           }
           if (widths.has_value() && !(made->index != nullptr && made->index->Ascii())) {
             made->widths = std::make_shared<TLineWidths>(
-                TLineWidths::Estimate(caption, widths->style, widths->segmentBytes, widths->cut));
+                TLineWidths::Estimate(caption, widths->style, widths->segmentBytes, widths->cut, stop.get()));
           }
         } catch (...) {
           made.reset();  // out of memory: the label indexes on its own thread when it next needs to
@@ -56,6 +64,7 @@ void TBackgroundIndex::Cancel() {
   if (running_) {
     watcher_.setFuture(QFuture<std::shared_ptr<TIndexedText>>());
     running_ = false;
+    stop_->store(true);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -50,7 +51,7 @@ class TBackgroundIndex : public QObject {
   bool Running() const { return running_; }
   // Whether what is being made includes the index.
   bool Indexing() const { return running_ && indexing_; }
-  // The running index is not delivered.
+  // What runs is not delivered, and the widths being estimated are given up.
   void Cancel();
   // Waits for what runs and hands it over (it is then not delivered); null when nothing runs or the
   // index could not be made.
@@ -67,6 +68,8 @@ class TBackgroundIndex : public QObject {
   bool running_ = false;
   bool indexing_ = false;
   const char* data_ = nullptr;
+  // Set when what runs is no longer wanted: the estimate of the widths stops early.
+  std::shared_ptr<std::atomic<bool>> stop_;
   std::size_t offset_ = 0;
 };
 

@@ -229,13 +229,22 @@ double TLineWidths::Width() {
 }
 
 TLineWidths TLineWidths::Estimate(std::string_view text, const TLayoutStyle& style, std::size_t segmentBytes,
-                                  TSegmentCut cut) {
+                                  TSegmentCut cut, const std::atomic<bool>* stop) {
   TLineWidths out(style);
   TAdvances advances(style.font);
   // Qt keeps a tab stop distance in its fixed point, cut toward zero.
   const std::int64_t tabStop64 = std::max<std::int64_t>(1, static_cast<std::int64_t>(style.tabStop * 64.0));
+  constexpr std::size_t kStopCheckBytes = std::size_t{1} << 20;
+  std::size_t checked = 0;
+  const auto stopped = [&](std::size_t at) {
+    if (stop == nullptr || at - checked < kStopCheckBytes) {
+      return false;
+    }
+    checked = at;
+    return stop->load(std::memory_order_relaxed);
+  };
   std::size_t start = 0;
-  for (qint64 line = 0;; ++line) {
+  for (qint64 line = 0; !stopped(start); ++line) {
     const std::size_t end = static_cast<std::size_t>(
         std::find_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), IsBreak) - text.begin());
     const std::string_view bytes = text.substr(start, end - start);
@@ -245,7 +254,7 @@ TLineWidths TLineWidths::Estimate(std::string_view text, const TLayoutStyle& sty
     } else {
       std::vector<std::int64_t> segments(count);
       std::size_t from = 0;
-      for (std::size_t k = 0; k < count; ++k) {
+      for (std::size_t k = 0; k < count && !stopped(start + from); ++k) {
         const std::size_t to = SegmentStart(bytes, k + 1, segmentBytes, cut);
         segments[k] = SegmentAdvance(bytes.substr(from, to - from), advances, tabStop64);
         from = to;

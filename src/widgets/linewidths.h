@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -53,9 +54,9 @@ class TLineWidths {
  public:
   // Estimates from the bytes of text (lines end at LF, CR LF or a lone CR) in the style's font, tab
   // stops and segments as the view cuts its lines. One pass; touches only its arguments, so a worker
-  // thread can make it.
+  // thread can make it. Once `stop` is set, it ends within a MiB, with the lines it had got to.
   static TLineWidths Estimate(std::string_view text, const TLayoutStyle& style, std::size_t segmentBytes,
-                              TSegmentCut cut);
+                              TSegmentCut cut, const std::atomic<bool>* stop = nullptr);
 
   explicit TLineWidths(const TLayoutStyle& style) : style_(style) {}
 

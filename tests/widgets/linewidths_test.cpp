@@ -2,9 +2,12 @@
 // at an x, while advances are replaced one by one as segments are laid out, against plain sums.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "widgets/linewidths.h"
@@ -92,6 +95,23 @@ TEST(LineWidths, TheWidestLineFollowsCorrections) {
   EXPECT_DOUBLE_EQ(widths.Width(), 120.0);
   widths.Widen(130.0);
   EXPECT_DOUBLE_EQ(widths.Width(), 130.0);
+}
+
+// An estimate no longer wanted (its caption replaced while the worker makes it) stops early: a long
+// line after 3 MiB of short ones is not reached.
+TEST(LineWidths, AnEstimateStopsWhenAskedTo) {
+  std::string text;
+  while (text.size() < (std::size_t{3} << 20)) {
+    text += "\xE4\xB8\xAD\xE6\x96\x87 line\n";
+  }
+  const auto lines = static_cast<qint64>(std::count(text.begin(), text.end(), '\n'));
+  text += std::string(10000, 'x');
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "whole");
+    const std::atomic<bool> flag(stop);
+    TLineWidths widths = TLineWidths::Estimate(text, TLayoutStyle{}, 2048, TSegmentCut::kCluster, &flag);
+    EXPECT_EQ(widths.Segments(lines) != nullptr, !stop);
+  }
 }
 
 }  // namespace
