@@ -3,6 +3,8 @@
 // settings, and helpers for clocks and resident memory.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QByteArray>
@@ -33,6 +35,18 @@ inline std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   return std::make_unique<QApplication>(argc, argv);
+}
+
+// A benchmark program's main: the benchmarks given on the command line, in the application.
+inline int RunBenchmarks(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  auto app = MakeApplication(argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 // The forms on a private settings directory; `settings` is the text of the settings file's

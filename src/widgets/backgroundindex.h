@@ -3,18 +3,37 @@
 // One pass over a text of 100 MiB takes from 50 ms to a few hundred on a loaded machine: done when
 // the caption is set, it holds the event loop that long. A view that shows the text's first lines
 // needs only those; the whole index (the line count, the longest line) comes back through Finished()
-// on the thread that started it.
+// on the thread that started it, with the estimated widths of the lines when they were asked for and
+// the text is not all ASCII.
 #pragma once
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
+#include <optional>
+
 #include "clipboard/sharedtext.h"
+#include "widgets/linewidths.h"
 #include "widgets/textindex.h"
 
 namespace sarvento {
+
+// What a worker made of a text: its index (unless only the widths were asked for) and its lines'
+// widths (when asked for and needed).
+struct TIndexedText {
+  std::shared_ptr<TTextIndex> index;
+  std::shared_ptr<TLineWidths> widths;
+};
+
+// How to estimate the widths of a text's lines: the view's style and segments.
+struct TWidthsRequest {
+  TLayoutStyle style;
+  std::size_t segmentBytes = 0;
+  TSegmentCut cut = TSegmentCut::kCluster;
+};
 
 class TBackgroundIndex : public QObject {
   Q_OBJECT
@@ -23,27 +42,34 @@ class TBackgroundIndex : public QObject {
   explicit TBackgroundIndex(QObject* parent = nullptr);
   ~TBackgroundIndex() override;
 
-  // Starts indexing text from byte `offset` on; an index still being made is never delivered. The
-  // index refers to the shared bytes, which never move.
-  void Start(TSharedText text, std::size_t offset);
-  // Whether an index is being made of this very text from this byte.
+  // Starts indexing text from byte `offset` on, and estimating its lines' widths when `widths` is
+  // given; with `index` false, only the widths. What is still being made is never delivered. The index
+  // refers to the shared bytes, which never move.
+  void Start(TSharedText text, std::size_t offset, std::optional<TWidthsRequest> widths, bool index = true);
+  // Whether anything is being made of this very text from this byte.
   bool Running(const TSharedText& text, std::size_t offset) const;
   bool Running() const { return running_; }
-  // The running index is not delivered.
+  // Whether what is being made includes the index.
+  bool Indexing() const { return running_ && indexing_; }
+  // What runs is not delivered, and the widths being estimated are given up.
   void Cancel();
-  // Waits for the running index and hands it over (it is then not delivered); null when none runs
-  // or it could not be made.
-  std::shared_ptr<TTextIndex> Wait();
+  // Waits for what runs and hands it over (it is then not delivered); null when nothing runs or the
+  // index could not be made.
+  std::shared_ptr<TIndexedText> Wait();
 
  signals:
-  void Finished(std::shared_ptr<sarvento::TTextIndex> index);
+  // Null when the index could not be made (out of memory).
+  void Finished(std::shared_ptr<sarvento::TIndexedText> made);
 
  private:
   void Deliver();
 
-  QFutureWatcher<std::shared_ptr<TTextIndex>> watcher_;
+  QFutureWatcher<std::shared_ptr<TIndexedText>> watcher_;
   bool running_ = false;
+  bool indexing_ = false;
   const char* data_ = nullptr;
+  // Set when what runs is no longer wanted: the estimate of the widths stops early.
+  std::shared_ptr<std::atomic<bool>> stop_;
   std::size_t offset_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,12 +12,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "desktop/trace.h"
 #include "widgets/backgroundindex.h"
+#include "widgets/linewidths.h"
 #include "widgets/textrows.h"
 #include "widgets/widgetsize.h"
 
@@ -25,15 +26,13 @@ namespace sarvento {
 namespace {
 
 constexpr qint64 kMaxExtent = QWIDGETSIZE_MAX;
-// A line is drawn in segments of this many bytes at most: a paint draws what is in view and a little
-// more, however long the line.
-constexpr std::size_t kLabelSegmentBytes = 2048;
-// A line's segments stand side by side on one row: each right-to-left run is kept in one of them, so
-// that it is drawn in display order whole.
-constexpr TSegmentCut kLabelCut = TSegmentCut::kOutsideRightToLeftRuns;
+constexpr std::size_t kLabelSegmentBytes = TLabel::kSegmentBytes;
+constexpr TSegmentCut kLabelCut = TLabel::kSegmentCut;
 // Captions up to this size are measured by what the font draws, line by line. A larger one is
-// measured by its columns at the widest advance a character of its kind may take, so that its
-// end is always in reach; its long lines' segments stand at those columns.
+// measured by estimates from the advances of its characters (linewidths.h), on the worker that indexes
+// it when it is large; each segment laid out to be drawn then corrects its estimate. Until the
+// estimates are there, and for ASCII text, a larger caption is measured by its columns, at the widest
+// advance a character of its kind may take (exact for ASCII in a monospaced font).
 constexpr std::size_t kMeasuredBytes = std::size_t{256} << 10;
 // A caption this large is indexed on a worker thread; until its index comes back, the label shows it
 // from an index of its first kHeadBytes (its first lines, a few milliseconds to find).
@@ -64,6 +63,12 @@ bool PrintableAscii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+// A segment laid out: its advance replaces the estimate. Whether that changed the line.
+bool Correct(TSegmentWidths& widths, std::size_t k, const TLaidOutSegment& segment) {
+  const double advance = segment.RowAdvance(0);
+  return widths.Set(k, advance, segment.Width() - advance);
+}
+
 }  // namespace
 
 struct TLabel::Impl {
@@ -83,18 +88,21 @@ struct TLabel::Impl {
   TTextPainter painter;
   bool pressed = false;
   QPointer<QWidget> watchedParent;
-  const QWidget* owner;
+  TLabel* owner;
 
   // What the font draws, measured when first needed after the caption or the font changed.
   TLayoutCache layouts;
   bool measured = false;
-  bool exact = true;       // measured line by line (else by columns)
   double columnWidth = 1;  // a column's width when measured by columns
   double width = 0;        // the widest line's advance
-  // Measured line by line: where each segment of a line of several starts, and the line's end.
-  std::unordered_map<qint64, std::vector<double>> segmentX;
+  // The lines' widths (null while measured by columns): where each segment of a line of several
+  // starts, and the widest line. Segments laid out for a paint correct them; the label takes its new
+  // size once the paint is over.
+  std::shared_ptr<TLineWidths> widths;
+  bool widthsFailed = false;  // the worker ran out of memory: by columns until the next change
+  bool resizeQueued = false;
 
-  explicit Impl(const QWidget* o) : painter(o), owner(o) {}
+  explicit Impl(TLabel* o) : painter(o), owner(o) {}
 
   std::string_view Caption() const { return text.View().substr(offset); }
   // The index to show the caption by: while a large caption is indexed on the worker, that of its
@@ -109,9 +117,9 @@ struct TLabel::Impl {
   }
   // The index of the whole caption, waited for when the worker is still making it.
   const TTextIndex& WholeIndex() {
-    if (background.Running(text, offset)) {
-      if (const std::shared_ptr<TTextIndex> whole = background.Wait()) {
-        Indexed(*whole);
+    if (background.Indexing() && background.Running(text, offset)) {
+      if (const std::shared_ptr<TIndexedText> made = background.Wait()) {
+        Take(*made);
       }
     }
     if (provisional) {
@@ -121,11 +129,18 @@ struct TLabel::Impl {
     }
     return Index();
   }
-  void Indexed(TTextIndex whole) {
-    index = std::move(whole);
-    indexed = true;
-    provisional = false;
-    Changed();
+  // What the worker made: the whole index, the estimated widths (kept if made in today's style).
+  void Take(TIndexedText& made) {
+    if (made.index != nullptr) {
+      index = std::move(*made.index);
+      indexed = true;
+      provisional = false;
+      Changed();
+    }
+    if (made.widths != nullptr && made.widths->Style() == Style()) {
+      widths = std::move(made.widths);
+      measured = false;
+    }
   }
   // A new caption: indexed when first needed, on the worker when it is large.
   void Reindex() {
@@ -133,14 +148,24 @@ struct TLabel::Impl {
     if (Caption().size() < kBackgroundIndexBytes) {
       background.Cancel();
     } else if (!background.Running(text, offset)) {
-      background.Start(text, offset);
+      background.Start(text, offset, WidthsRequest());
     }
   }
   void Changed() {
     measured = false;
     layouts.Clear();
-    segmentX.clear();
+    widths.reset();
+    widthsFailed = false;
   }
+  TLayoutStyle Style() const {
+    TLayoutStyle style;
+    style.font = owner->font();
+    style.tabStop = painter.CharWidth() * TTextIndex::kTabWidth;
+    style.lineHeight = painter.LineHeight();
+    style.ascent = painter.Ascent();
+    return style;
+  }
+  TWidthsRequest WidthsRequest() const { return {Style(), kLabelSegmentBytes, kLabelCut}; }
   std::string_view LineBytes(qint64 line, std::size_t* start = nullptr) {
     const TTextIndex& i = Index();
     const std::size_t from = i.LineStart(line);
@@ -161,47 +186,73 @@ struct TLabel::Impl {
       return;
     }
     measured = true;
-    TLayoutStyle style;
-    style.font = owner->font();
-    style.tabStop = painter.CharWidth() * TTextIndex::kTabWidth;
-    style.lineHeight = painter.LineHeight();
-    style.ascent = painter.Ascent();
+    const TLayoutStyle style = Style();
     layouts.SetStyle(style);
     const TTextIndex& i = Index();
-    exact = Caption().size() <= kMeasuredBytes;
-    width = 0;
-    if (!exact) {
-      columnWidth = painter.CharWidth();
-      if (!i.Ascii()) {
-        // The widest of the kinds of characters a text may hold: CJK, emoji, Arabic ligatures.
-        const QFontMetricsF metrics(style.font);
-        for (const char* wide : {"\xE4\xB8\xAD", "\xEA\xB0\x80", "\xF0\x9F\x98\x80", "\xEF\xB7\xBA", "W"}) {
-          columnWidth = std::max(columnWidth, metrics.horizontalAdvance(QString::fromUtf8(wide)));
-        }
-      }
-      width = static_cast<double>(i.LongestLineColumns()) * columnWidth;
+    if (Caption().size() <= kMeasuredBytes) {
+      LayOutLines(i, style);
+      width = widths->Width();
       return;
     }
+    if (widths == nullptr && !provisional && !widthsFailed && !i.Ascii()) {
+      if (Caption().size() < kBackgroundIndexBytes) {
+        widths = std::make_shared<TLineWidths>(
+            TLineWidths::Estimate(Caption(), style, kLabelSegmentBytes, kLabelCut));
+      } else if (!background.Running(text, offset)) {
+        background.Start(text, offset, WidthsRequest(), false);
+      }
+    }
+    if (widths != nullptr) {
+      width = widths->Width();
+      return;
+    }
+    columnWidth = painter.CharWidth();
+    if (!i.Ascii()) {
+      // The widest of the kinds of characters a text may hold: CJK, emoji, Arabic ligatures.
+      const QFontMetricsF metrics(style.font);
+      for (const char* wide : {"\xE4\xB8\xAD", "\xEA\xB0\x80", "\xF0\x9F\x98\x80", "\xEF\xB7\xBA", "W"}) {
+        columnWidth = std::max(columnWidth, metrics.horizontalAdvance(QString::fromUtf8(wide)));
+      }
+    }
+    width = static_cast<double>(i.LongestLineColumns()) * columnWidth;
+  }
+  // Every line laid out: the widths of a caption small enough for it.
+  void LayOutLines(const TTextIndex& i, const TLayoutStyle& style) {
+    widths = std::make_shared<TLineWidths>(style);
     const QFontMetricsF metrics(style.font);
     const bool monospaced =
         metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('M'));
     for (qint64 line = 0; line < i.Lines(); ++line) {
       const std::string_view bytes = LineBytes(line);
       if (monospaced && PrintableAscii(bytes)) {
-        width = std::max(width, static_cast<double>(bytes.size()) * painter.CharWidth());
+        widths->AddLine(line, static_cast<double>(bytes.size()) * painter.CharWidth());
         continue;
       }
       const std::size_t count = SegmentCount(bytes, kLabelSegmentBytes);
       if (count == 1) {
-        width = std::max(width, Segment(bytes, 0).Width());
+        widths->AddLine(line, Segment(bytes, 0).Width());
         continue;
       }
-      std::vector<double>& xs = segmentX[line];
-      xs.assign(1, 0.0);
+      widths->AddLine(line, std::vector<std::int64_t>(count, 0));
+      TSegmentWidths& xs = *widths->Segments(line);
       for (std::size_t k = 0; k < count; ++k) {
-        xs.push_back(xs.back() + Segment(bytes, k).Width());
+        Correct(xs, k, Segment(bytes, k));
       }
-      width = std::max(width, xs.back());
+      widths->LineChanged();
+    }
+  }
+  // The widths changed while drawn: the label's size follows once the paint is over.
+  void Remeasured() {
+    width = widths->Width();
+    if (!resizeQueued) {
+      resizeQueued = true;
+      QMetaObject::invokeMethod(
+          owner,
+          [this] {
+            resizeQueued = false;
+            owner->SizeChanged();
+          },
+          Qt::QueuedConnection);
     }
   }
   qint64 TextHeight() { return Index().Lines() * painter.LineHeight(); }
@@ -217,15 +268,27 @@ struct TLabel::Impl {
     const std::string_view bytes = LineBytes(line, &start);
     const std::size_t count = SegmentCount(bytes, kLabelSegmentBytes);
     if (count == 1) {
-      draw(Segment(bytes, 0), 0.0, std::size_t{0});
+      const TLaidOutSegment& segment = Segment(bytes, 0);
+      if (widths != nullptr && segment.Width() > width) {
+        widths->Widen(segment.Width());
+        Remeasured();
+      }
+      draw(segment, 0.0, std::size_t{0});
       return;
     }
-    if (exact) {
-      const std::vector<double>& xs = segmentX[line];
-      for (std::size_t k = 0; k < count && xs[k] < toX; ++k) {
-        if (xs[k + 1] > fromX) {
-          draw(Segment(bytes, k), xs[k], SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut));
+    if (TSegmentWidths* xs = widths != nullptr ? widths->Segments(line) : nullptr) {
+      // Each segment drawn where the ones before it end, by their real advances where laid out.
+      for (std::size_t k = xs->At(fromX); k < count; ++k) {
+        const double x = xs->X(k);
+        if (x >= toX) {
+          break;
         }
+        const TLaidOutSegment& segment = Segment(bytes, k);
+        if (Correct(*xs, k, segment)) {
+          widths->LineChanged();
+          Remeasured();
+        }
+        draw(segment, x, SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut));
       }
       return;
     }
@@ -246,13 +309,16 @@ struct TLabel::Impl {
 TLabel::TLabel(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this)) {
   // The whole index of a large caption: the label takes its full size and every line is reachable.
   connect(&d_->background, &TBackgroundIndex::Finished, this,
-          [this](const std::shared_ptr<TTextIndex>& index) {
-            if (index != nullptr) {
-              d_->Indexed(*index);
-            } else {
+          [this](const std::shared_ptr<TIndexedText>& made) {
+            if (made != nullptr) {
+              d_->Take(*made);
+            } else if (d_->provisional) {
               d_->indexed = false;
               d_->provisional = false;
               d_->Changed();
+            } else {
+              d_->widthsFailed = true;
+              d_->measured = false;
             }
             TextChanged();
           });
@@ -280,7 +346,7 @@ std::string_view TLabel::Caption() const {
 
 void TLabel::SwapCaption(TKeptCaption& kept) {
   // A caption kept aside takes only a whole index along.
-  if (d_->provisional || d_->background.Running()) {
+  if (d_->provisional || d_->background.Indexing()) {
     d_->indexed = false;
     d_->provisional = false;
   }
@@ -344,6 +410,10 @@ void TLabel::TextChanged() {
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
   }
+  SizeChanged();
+}
+
+void TLabel::SizeChanged() {
   updateGeometry();
   if (d_->autoSize) {
     resize(sizeHint());
@@ -401,6 +471,20 @@ std::size_t TLabel::ByteAt(qint64 line, double x) const {
     }
   });
   return found;
+}
+
+double TLabel::SegmentX(qint64 line, std::size_t k) const {
+  d_->Measure();
+  if (TSegmentWidths* xs = d_->widths != nullptr ? d_->widths->Segments(line) : nullptr) {
+    return xs->X(k);
+  }
+  // By columns.
+  std::size_t start = 0;
+  const std::string_view bytes = d_->LineBytes(line, &start);
+  const std::size_t from = SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut);
+  return d_->widths != nullptr
+             ? 0.0
+             : static_cast<double>(d_->Index().Columns(start, start + from)) * d_->columnWidth;
 }
 
 void TLabel::paintEvent(QPaintEvent* event) {

@@ -12,6 +12,7 @@
 #include "clipboard/sharedtext.h"
 #include "widgets/textindex.h"
 #include "widgets/textpainter.h"
+#include "widgets/textrows.h"
 
 namespace sarvento {
 
@@ -75,6 +76,11 @@ class TLabel : public QWidget {
   int LineHeight() const;
   // Blank pixels left and right of the text.
   static constexpr int kMargin = TTextPainter::kMargin;
+  // A line is drawn in segments of about this many bytes at most, side by side, cut so: a paint draws
+  // what is in view and a little more, however long the line, and each right-to-left run that is not
+  // too long is kept in one segment, so that it is drawn in display order whole.
+  static constexpr std::size_t kSegmentBytes = 2048;
+  static constexpr TSegmentCut kSegmentCut = TSegmentCut::kOutsideRightToLeftRuns;
 
   // What a paint of `rect` draws when `visible` is the part of the label in view: lines
   // [firstLine, endLine), from firstX to endX pixels of the text's width, with line l's top at
@@ -96,6 +102,10 @@ class TLabel : public QWidget {
   // The byte of the caption where the place nearest to x pixels into line `line` (from the text's left
   // edge) is drawn; npos for a line that does not exist.
   std::size_t ByteAt(qint64 line, double x) const;
+  // Where segment k of line `line` starts, in pixels from the text's left edge, as the label places it
+  // now (by what it knows of the advances of the segments before it, or by columns while it knows
+  // nothing of them); 0 for a line of one segment.
+  double SegmentX(qint64 line, std::size_t k) const;
 
  signals:
   void Click();  // a left-button press and release on the label
@@ -109,6 +119,8 @@ class TLabel : public QWidget {
 
  private:
   void TextChanged();
+  // The text's measure changed: the label takes its new size.
+  void SizeChanged();
   void WatchParent();
 
   struct Impl;

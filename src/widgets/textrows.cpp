@@ -19,13 +19,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::size_t kCacheBytes = std::size_t{256} << 10;
 constexpr std::size_t kCacheSegments = 1024;
 
-struct Decoded {
-  char32_t codePoint;
-  std::size_t length;  // bytes; 1 for a byte that is not valid UTF-8
-  bool valid;
-};
+}  // namespace
 
-// The code point at `pos`; a byte that does not start a valid, shortest sequence stands alone.
 Decoded DecodeAt(std::string_view text, std::size_t pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0x80) {
@@ -69,7 +64,6 @@ bool IsRegionalIndicator(char32_t cp) {
   return cp >= 0x1F1E6 && cp <= 0x1F1FF;
 }
 
-// Code points that never start a grapheme cluster: they extend the one before them.
 bool Extends(char32_t cp) {
   if (cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
       (cp >= 0xE0020 && cp <= 0xE007F) || (cp >= 0xE0100 && cp <= 0xE01EF)) {
@@ -84,6 +78,8 @@ bool Extends(char32_t cp) {
       return false;
   }
 }
+
+namespace {
 
 // The start of the code point before `pos` (pos > 0).
 std::size_t PreviousStart(std::string_view text, std::size_t pos) {
@@ -215,14 +211,20 @@ std::size_t OutsideRightToLeftRun(std::string_view line, std::size_t pos, std::s
       break;
     }
   }
-  // Inside a run: back to just before the nearest left-to-right letter.
-  for (std::size_t q = p; q > least;) {
+  // Inside a run: back to just before the nearest left-to-right letter; in a run that the window does
+  // not get out of, between two words, after the blank nearest the cut.
+  std::size_t afterBlank = std::string_view::npos;
+  for (std::size_t q = pos; q > least;) {
     q = PreviousStart(line, q);
-    if (DirectionAt(line, q) == QChar::DirL) {
+    const QChar::Direction d = DirectionAt(line, q);
+    if (d == QChar::DirL) {
       return ClusterStartBefore(line, q);
     }
+    if (afterBlank == std::string_view::npos && (d == QChar::DirWS || d == QChar::DirS)) {
+      afterBlank = q + DecodeAt(line, q).length;
+    }
   }
-  return pos;
+  return afterBlank == std::string_view::npos ? pos : ClusterStartBefore(line, afterBlank);
 }
 
 std::size_t SegmentStart(std::string_view line, std::size_t k, std::size_t size, TSegmentCut cut) {
@@ -313,6 +315,10 @@ double TLaidOutSegment::RowWidth(int row) const {
     return static_cast<double>(rows_[static_cast<std::size_t>(row)].counted * ascii_->Advance64()) / 64.0;
   }
   return layout_->lineAt(row).naturalTextWidth();
+}
+
+double TLaidOutSegment::RowAdvance(int row) const {
+  return Fast() ? RowWidth(row) : layout_->lineAt(row).horizontalAdvance();
 }
 
 double TLaidOutSegment::Width() const {

@@ -40,6 +40,19 @@ inline constexpr std::size_t kSegmentBytes = 4096;
 // byte that is not part of valid UTF-8 is drawn as U+FFFD. Line breaks are not passed here.
 char32_t VisibleCodePoint(char32_t codePoint);
 
+// The code point at byte `pos` of UTF-8 text; a byte that does not start a valid, shortest sequence
+// stands alone (drawn as U+FFFD).
+struct Decoded {
+  char32_t codePoint;
+  std::size_t length;  // bytes; 1 for a byte that is not valid UTF-8
+  bool valid;
+};
+Decoded DecodeAt(std::string_view text, std::size_t pos);
+// Code points that never start a grapheme cluster: they extend the one before them (marks, the zero
+// width joiner, variation selectors, skin tones, tags). A flag is a pair of regional indicators.
+bool Extends(char32_t codePoint);
+bool IsRegionalIndicator(char32_t codePoint);
+
 // UTF-8 text as drawn, with the byte each UTF-16 unit stands for.
 struct TDrawnText {
   QString text;
@@ -59,7 +72,8 @@ std::size_t ClusterStartBefore(std::string_view text, std::size_t pos);
 
 // How a segment's start is chosen: at a grapheme cluster's start, or (for a view that draws a line's
 // segments side by side on one row) also outside any run of right-to-left text, so that each run is
-// put in display order whole. A run that a half segment's bytes back do not get out of is still cut.
+// put in display order whole. A run that a half segment's bytes back do not get out of is still cut,
+// between two words where a blank lies in those bytes: each part is then put in order by itself.
 enum class TSegmentCut { kCluster, kOutsideRightToLeftRuns };
 
 // The segment, of `count` of about `size` bytes, that holds byte `byte`, where startOf(k) gives where
@@ -88,8 +102,9 @@ std::size_t SegmentStart(std::string_view line, std::size_t k, std::size_t size 
 std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size = kSegmentBytes,
                       TSegmentCut cut = TSegmentCut::kCluster);
 // A cut at `pos` (a grapheme cluster's start) moved back, by at most `window` bytes, to where it does
-// not fall inside a run of right-to-left text of a left-to-right line: before a left-to-right letter.
-// Bidirectional embedding and isolate controls are not followed.
+// not fall inside a run of right-to-left text of a left-to-right line: before a left-to-right letter;
+// where none lies within the window, after the nearest blank, so that no word is cut; where there is
+// no blank either, the cut stays. Bidirectional embedding and isolate controls are not followed.
 std::size_t OutsideRightToLeftRun(std::string_view line, std::size_t pos, std::size_t window);
 
 struct TLayoutStyle {
@@ -117,6 +132,9 @@ class TLaidOutSegment {
   // The row's left edge and the advance of its text (trailing blanks where it wraps left out).
   double RowX(int row) const;
   double RowWidth(int row) const;
+  // Where text that went on after the row would start (QTextLine::horizontalAdvance): RowWidth less
+  // what the last glyph reaches past its advance.
+  double RowAdvance(int row) const;
   double Width() const;  // the widest row's advance
   // The row that shows a position, or -1 (QTextLayout::lineForTextPosition).
   int RowOf(int position) const;

@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "repeat.h"
 #include "widgets/label.h"
+#include "widgets/linewidths.h"
 
 namespace sarvento {
 namespace {
@@ -93,6 +97,54 @@ TEST(LabelBackgroundIndex, AReplacedCaptionsIndexIsDropped) {
   WaitForSize(label, expected.size);
   EXPECT_EQ(label.sizeHint(), expected.size);
   EXPECT_EQ(label.LongestLineColumns(), expected.longest);
+}
+
+// What a label of `font` measures text as, the lines' widths estimated on the spot.
+QSize Estimated(const std::string& text, const QFont& font) {
+  TLabel label;
+  label.setFont(font);
+  TLayoutStyle style;
+  style.font = font;
+  style.tabStop = label.CharWidth() * TTextIndex::kTabWidth;
+  TLineWidths widths = TLineWidths::Estimate(text, style, TLabel::kSegmentBytes, TLabel::kSegmentCut);
+  return {static_cast<int>(std::ceil(widths.Width())) + 2 * TLabel::kMargin,
+          static_cast<int>(std::count(text.begin(), text.end(), '\n') + 1) * label.LineHeight()};
+}
+
+// A large caption that is not all ASCII: its lines' widths are estimated on the worker, with its index
+// or (a caption indexed beforehand, a new font) on their own, and the label then takes the width they
+// give, as if they had been made on the spot.
+TEST(LabelBackgroundIndex, WidthsOfANonAsciiCaptionComeFromTheWorker) {
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{5} << 20); ++i) {
+    text += "line " + std::to_string(i) + " \xE4\xB8\xAD\xE6\x96\x87 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    text += i == 300 ? Repeat("\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 ", 30000) : std::string();
+    text += "\n";
+  }
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPointSize(12);
+  QFont larger = font;
+  larger.setPointSize(16);
+  const QSize expected = Estimated(text, font);
+  const QSize expectedLarger = Estimated(text, larger);
+  ASSERT_NE(expected.width(), expectedLarger.width());
+  for (const bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "indexed beforehand" : "indexed on the worker");
+    TLabel label;
+    label.setFont(font);
+    if (prepared) {
+      TLabel::TKeptCaption kept = TLabel::Prepared(TSharedText(std::string(text)));
+      label.SwapCaption(kept);
+    } else {
+      label.SetCaption(TSharedText(std::string(text)));
+    }
+    WaitForSize(label, expected);
+    EXPECT_EQ(label.sizeHint(), expected);
+    label.setFont(larger);
+    WaitForSize(label, expectedLarger);
+    EXPECT_EQ(label.sizeHint(), expectedLarger);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // whose script no installed font draws is skipped, not passed.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QImage>
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "fontwidth.h"
 #include "repeat.h"
 #include "widgets/label.h"
+#include "widgets/linewidths.h"
 #include "widgets/memo.h"
 #include "widgets/scrollbox.h"
 #include "widgets/textrows.h"
@@ -429,8 +433,8 @@ struct CutCase {
 };
 
 // Where a cut that would fall inside a right-to-left run goes: back to before the last left-to-right
-// letter before the run; a cut between a run and left-to-right text, or in a run too long to get out
-// of, stays.
+// letter before the run, or in a run too long to get out of, back to the start of its word; a cut
+// between a run and left-to-right text, or in a word too long to get out of, stays.
 TEST(SegmentCut, MovesOutOfRightToLeftRuns) {
   const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // שלום
   const std::string lamed = "\xD7\x9C";                           // ל
@@ -441,6 +445,10 @@ TEST(SegmentCut, MovesOutOfRightToLeftRuns) {
       {"LetterAfterTheRun", "abc " + shalom + "xyz", "xyz", ""},
       {"NoRun", "abc 123 xyz", "123", ""},
       {"RunLongerThanTheWindow", "a" + Repeat(shalom, 10) + "|" + Repeat(shalom, 10), "|", ""},
+      // Too long to get out of, but with blanks: cut between words, where the word began.
+      {"LongRunBetweenWords", "a" + Repeat(shalom + " ", 12) + "\xD7\x90\xD7\x91\xD7\x92 " + shalom,
+       "\xD7\x91", "\xD7\x90"},
+      {"LongRunAtAWordsStart", "a" + Repeat(shalom + " ", 12) + "\xD7\x90\xD7\x91 " + shalom, "\xD7\x90", ""},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -499,6 +507,196 @@ TEST(UnicodeLabel, RightToLeftRunsAcrossSegmentsKeepTheirDisplayOrder) {
     }
     EXPECT_GT(looked, (to - from) / 2);
   }
+}
+
+// Qt's layout of one line of text alone, not wrapped, tab stops `tabStop` apart.
+struct ReferenceLine {
+  ReferenceLine(const QFont& font, std::string_view text, double tabStop)
+      : drawn(DrawnText(text)), layout(drawn.text, font) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setTabStopDistance(tabStop);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1.0e6);
+    layout.endLayout();
+  }
+  double Advance() const { return layout.lineAt(0).horizontalAdvance(); }
+  // The byte nearest to x, as the views find it.
+  std::size_t ByteAt(double x) const {
+    return drawn
+        .byteAt[static_cast<std::size_t>(layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters))];
+  }
+  TDrawnText drawn;
+  QTextLayout layout;
+};
+
+const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+const std::string kFlag = "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5";
+const std::string kThumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+const std::string kArabicWords =
+    "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 ";
+const std::string kMixedWords =
+    "abc \xE4\xB8\xAD\xE6\x96\x87 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
+    "e\xCC\x81 123 ";
+
+// The widths of lines estimated from their characters' advances are those Qt's layout of each line
+// gives, for every kind of text whose shaping stays within a character or a word; a line of several
+// segments has each segment start where Qt's layout of the ones before it ends.
+TEST(LineWidths, EstimatesAreWhatQtsLayoutGives) {
+  const WrapCase cases[] = {
+      {"Cjk", CjkLine(300)},
+      {"Emoji", Repeat(kFamily + "|" + kFlag + kThumb + " ", 20)},
+      {"CombiningMarks", Repeat("e\xCC\x81o\xCC\x88u\xCC\x8A ", 30)},
+      {"Hebrew", Repeat("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", 40)},
+      {"Arabic", Repeat(kArabicWords, 30)},
+      {"Devanagari", Repeat("\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 ", 30)},
+      {"Mixed", Repeat(kMixedWords, 20)},
+      {"Controls", Repeat("NUL[\0]SOH[\x01]DEL[\x7F] "s, 20)},
+      {"Tabs", Repeat("a\tbc\t\xE4\xB8\xAD\t", 30)},
+      {"BrokenUtf8", Repeat("ab\xE4\xB8 \xFF\xC3(", 30)},
+      {"SeveralSegments", Repeat(kMixedWords + kArabicWords + kFamily + " ", 200)},
+  };
+  const QFont font = DisplayFont();
+  const double tabStop = 8 * FontWidth(font, QStringLiteral("M"), 64);
+  TLayoutStyle style;
+  style.font = font;
+  style.tabStop = tabStop;
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SKIP_UNLESS_DRAWN(font, c.text.substr(0, 200));
+    constexpr std::size_t kBytes = 2048;
+    // The line twice over, between a short line and an empty one, with each kind of break.
+    const std::string text = "x\n" + c.text + "\r\n" + c.text + "\r";
+    TLineWidths widths = TLineWidths::Estimate(text, style, kBytes, TSegmentCut::kOutsideRightToLeftRuns);
+    const std::size_t count = SegmentCount(c.text, kBytes);
+    double end = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t from = SegmentStart(c.text, k, kBytes, TSegmentCut::kOutsideRightToLeftRuns);
+      const std::size_t to = SegmentStart(c.text, k + 1, kBytes, TSegmentCut::kOutsideRightToLeftRuns);
+      end += ReferenceLine(font, std::string_view(c.text).substr(from, to - from), tabStop).Advance();
+      if (count > 1) {
+        for (const qint64 line : {1, 2}) {
+          ASSERT_NE(widths.Segments(line), nullptr);
+          EXPECT_DOUBLE_EQ(widths.Segments(line)->X(k + 1), end) << "line " << line << ", segment " << k;
+        }
+      }
+    }
+    EXPECT_EQ(widths.Segments(0), nullptr);
+    EXPECT_EQ(widths.Segments(3), nullptr);
+    EXPECT_GE(widths.Width(), end);
+    EXPECT_LE(widths.Width(), end + 2);
+  }
+}
+
+// A line of over 256 KiB in the label: each of its segments stands where the ones before it end by
+// what the font draws them as, so that neighbours touch (no blank stretch between them, no overlap)
+// whatever the width of the line's characters, and the scroll range reaches the line's end.
+TEST(UnicodeLabel, SegmentsOfAHugeLineTouchAndItsEndIsReached) {
+  const WrapCase cases[] = {
+      {"Cjk", CjkLine(100'000)},
+      {"Emoji", Repeat(kFamily + "|" + kFlag + kThumb + " ", 8'000)},
+      {"Mixed", Repeat(kMixedWords, 8'000)},
+      {"Arabic", Repeat(kArabicWords, 12'000)},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.text.size(), std::size_t{256} << 10);
+    TScrollBox box;
+    box.resize(700, 200);
+    auto* label = new TLabel(box.Content());
+    label->setFont(DisplayFont());
+    SKIP_UNLESS_DRAWN(label->font(), c.text.substr(0, 400));
+    label->SetAutoSize(true);
+    box.SetAlign(label, TAlign::alNone);
+    label->SetCaption(c.text);
+    box.show();
+    // The segments as the label cuts the line, each laid out alone by Qt, one after the other.
+    const double tabStop = 8 * label->CharWidth();
+    std::vector<std::size_t> starts;
+    std::vector<std::unique_ptr<ReferenceLine>> segments;
+    std::vector<double> xs{0.0};
+    const std::size_t count = SegmentCount(c.text, TLabel::kSegmentBytes);
+    for (std::size_t k = 0; k <= count; ++k) {
+      starts.push_back(SegmentStart(c.text, k, TLabel::kSegmentBytes, TLabel::kSegmentCut));
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      segments.push_back(std::make_unique<ReferenceLine>(
+          label->font(), std::string_view(c.text).substr(starts[k], starts[k + 1] - starts[k]), tabStop));
+      xs.push_back(xs.back() + segments.back()->Advance());
+    }
+    QScrollBar* bar = box.horizontalScrollBar();
+    // Around a few segments' starts, every half pixel finds the byte drawn there.
+    for (const std::size_t k : {std::size_t{1}, std::size_t{2}, count / 2, count - 1}) {
+      SCOPED_TRACE("segment " + std::to_string(k));
+      bar->setValue(static_cast<int>(xs[k]) - 300);
+      box.viewport()->grab();
+      QCoreApplication::processEvents();
+      int wrong = 0;
+      for (double x = xs[k] - 30; x < xs[k] + 30; x += 0.5) {
+        const std::size_t in = x < xs[k] ? k - 1 : k;
+        const std::size_t expected = starts[in] + segments[in]->ByteAt(x - xs[in]);
+        wrong += label->ByteAt(0, x) == expected ? 0 : 1;
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+    // Scrolled to the end, the line's end is in view and nothing lies past it.
+    for (int i = 0; i < 3; ++i) {
+      bar->setValue(bar->maximum());
+      box.viewport()->grab();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_GE(label->width(), xs.back() + 2 * kMargin);
+    EXPECT_LE(label->width(), xs.back() + 2 * kMargin + 3);
+    EXPECT_EQ(bar->maximum(), label->width() - box.viewport()->width());
+    EXPECT_EQ(label->ByteAt(0, xs.back()),
+              starts[count - 1] + segments.back()->ByteAt(xs.back() - xs[count - 1]));
+  }
+}
+
+// Where the estimate of a segment's advance is not what the font draws (kerning between clusters,
+// which the estimate leaves out), the segments a paint lays out take their real advances: those in
+// view touch, and what lies under the mouse is what Qt's layout of each puts there.
+TEST(UnicodeLabel, ASegmentLaidOutCorrectsWhereTheNextOneStands) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSize(12);
+  const std::string text = Repeat("AVAWAY To\xC3\xA9 ", 24'000);
+  TScrollBox box;
+  box.resize(700, 200);
+  auto* label = new TLabel(box.Content());
+  label->setFont(font);
+  label->SetAutoSize(true);
+  box.SetAlign(label, TAlign::alNone);
+  label->SetCaption(text);
+  box.show();
+  const double tabStop = 8 * label->CharWidth();
+  const std::size_t k = SegmentCount(text, TLabel::kSegmentBytes) / 2;
+  std::vector<std::size_t> starts;
+  std::vector<std::unique_ptr<ReferenceLine>> segments;
+  for (std::size_t j = k - 1; j <= k + 1; ++j) {
+    starts.push_back(SegmentStart(text, j, TLabel::kSegmentBytes, TLabel::kSegmentCut));
+  }
+  for (std::size_t j = 0; j < 2; ++j) {
+    segments.push_back(std::make_unique<ReferenceLine>(
+        label->font(), std::string_view(text).substr(starts[j], starts[j + 1] - starts[j]), tabStop));
+  }
+  if (std::abs(label->SegmentX(0, k + 1) - label->SegmentX(0, k) - segments[1]->Advance()) < 1) {
+    GTEST_SKIP() << "the font kerns nothing here: the estimates are exact";
+  }
+  box.horizontalScrollBar()->setValue(static_cast<int>(label->SegmentX(0, k)) - 350);
+  box.viewport()->grab();
+  QCoreApplication::processEvents();
+  const double x0 = label->SegmentX(0, k - 1);
+  const double x1 = label->SegmentX(0, k);
+  EXPECT_DOUBLE_EQ(x1 - x0, segments[0]->Advance());
+  EXPECT_DOUBLE_EQ(label->SegmentX(0, k + 1) - x1, segments[1]->Advance());
+  int wrong = 0;
+  for (double x = x1 - 30; x < x1 + 30; x += 0.5) {
+    const std::size_t in = x < x1 ? 0 : 1;
+    wrong += label->ByteAt(0, x) == starts[in] + segments[in]->ByteAt(x - (in == 0 ? x0 : x1)) ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
