@@ -10,13 +10,10 @@
 #include <iostream>
 #include <optional>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/options.h"
+#include "core/allocator.h"
 #include "core/ininame.h"
 #include "desktop/sessionend.h"
 #include "desktop/singleinstance.h"
@@ -25,14 +22,7 @@
 #include "desktop/x11/activate.h"
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-  // Blocks from 256 KiB up are mappings of their own, whatever was freed before. glibc otherwise raises
-  // this bound to the size of each large block freed (up to 32 MiB): once a 10 MiB text had gone, the
-  // next ones came from the heap, where a growing read was copied to each larger block in turn (a
-  // mapping is moved by remapping its pages), and a text let go stayed resident until the allocator
-  // was next trimmed, so each capture's peak held the text before it as well as its own.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
+  sarvento::KeepLargeBlocksMapped();
   // The settings file's keys, for scripts and packagers: no display, no window, no file read.
   if (argc == 2 && std::strcmp(argv[1], "--list-settings") == 0) {
     sarvento::ListSettings(std::cout);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clipboard/picture.h"
+#include "core/allocator.h"
 #include "desktop/x11/xcb.h"
 
 namespace sarvento::x11 {
@@ -14,11 +15,11 @@ namespace {
 
 // A property is read in pieces: the connection holds each reply whole, in a block of its own beside
 // the one the bytes are copied to, so a piece is kept small against the whole transfer (a sixty-fourth
-// of it), and below the size from which the allocator gives each block fresh pages of its own (the
-// program sets it to 256 KiB): the pieces of a large transfer then come one after another into the
+// of it), and below the size from which the allocator gives each block fresh pages of its own
+// (kLargeBlockBytes): the pieces of a large transfer then come one after another into the
 // same warm memory, where each reply of a megabyte was a new mapping whose every page faulted in.
 constexpr std::size_t kLeastPieceBytes = std::size_t{16} << 10;
-constexpr std::size_t kMostPieceBytes = std::size_t{128} << 10;
+constexpr std::size_t kMostPieceBytes = kLargeBlockBytes / 2;
 constexpr std::size_t kPiecesPerTransfer = 64;
 // Requests on their way at once: the server sends the next pieces while the one before is copied.
 constexpr std::size_t kPiecesInFlight = 4;
