@@ -4,7 +4,7 @@
 
 namespace sarvento {
 
-// Blocks from 256 KiB up become mappings of their own, whatever was freed before. glibc otherwise
+// Blocks from 512 KiB up become mappings of their own, whatever was freed before. glibc otherwise
 // raises this bound to the size of each large block freed (up to 32 MiB): once a 10 MiB text had
 // gone, the next ones came from the heap, where a read of unknown size was copied into each larger
 // block in turn (a mapping is moved by remapping its pages instead), and a text let go stayed
@@ -13,6 +13,6 @@ namespace sarvento {
 void KeepLargeBlocksMapped();
 
 // The bound KeepLargeBlocksMapped sets: blocks below it come from the heap, reused while warm.
-constexpr unsigned kLargeBlockBytes = 256 * 1024;
+constexpr unsigned kLargeBlockBytes = 512 * 1024;
 
 }  // namespace sarvento
