@@ -16,9 +16,11 @@ namespace {
 // A property is read in pieces: the connection holds each reply whole, in a block of its own beside
 // the one the bytes are copied to, so a piece is kept small against the whole transfer (a sixty-fourth
 // of it), and below the size from which the allocator gives each block fresh pages of its own
-// (kLargeBlockBytes): the pieces of a large transfer then come one after another into the
-// same warm memory, where each reply of a megabyte was a new mapping whose every page faulted in.
-constexpr std::size_t kLeastPieceBytes = std::size_t{16} << 10;
+// (kLargeBlockBytes): the pieces of a large transfer then come one after another into the same warm
+// memory, where each reply of a megabyte was a new mapping whose every page faulted in. Below 64 KiB a
+// piece costs more in round trips to the server than its reply saves: a 1 MiB text read in 16 KiB
+// pieces took a fifth longer to show.
+constexpr std::size_t kLeastPieceBytes = std::size_t{64} << 10;
 constexpr std::size_t kMostPieceBytes = kLargeBlockBytes / 2;
 constexpr std::size_t kPiecesPerTransfer = 64;
 // Requests on their way at once: the server sends the next pieces while the one before is copied.
