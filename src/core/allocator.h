@@ -14,5 +14,7 @@ void KeepLargeBlocksMapped();
 
 // The bound KeepLargeBlocksMapped sets: blocks below it come from the heap, reused while warm.
 constexpr unsigned kLargeBlockBytes = 512 * 1024;
+// Free memory at the heap's top kept for the next blocks rather than handed back at once.
+constexpr unsigned kHeldHeapTopBytes = 4 * kLargeBlockBytes;
 
 }  // namespace sarvento

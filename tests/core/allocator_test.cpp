@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -33,7 +34,7 @@ void* Touched(std::size_t size) {
 
 // glibc raises its bound for mappings to the size of each mapped block freed; set, the bound stays,
 // so that a text read after a larger one had gone is still a mapping of its own.
-TEST(AllocatorTest, LargeBlocksStayMappingsAfterALargerOneWasFreed) {
+TEST(AllocatorTest, LargeBlocksStayMappingsAndSmallOnesKeepTheHeapTop) {
 #if defined(__GLIBC__)
   if (kOwnAllocator) {
     GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
@@ -54,6 +55,18 @@ TEST(AllocatorTest, LargeBlocksStayMappingsAfterALargerOneWasFreed) {
   void* small = Touched(kLargeBlockBytes / 2);
   EXPECT_EQ(mallinfo2().hblks, before);
   std::free(small);
+  // Blocks under the bound coming and going at the heap's top: what they leave there is kept for the
+  // next ones, up to the amount held, rather than handed back and faulted in again.
+  std::vector<void*> pieces;
+  for (int i = 0; i < 6; ++i) {
+    pieces.push_back(Touched(kLargeBlockBytes / 2));
+  }
+  while (!pieces.empty()) {
+    std::free(pieces.back());
+    pieces.pop_back();
+  }
+  EXPECT_GE(mallinfo2().keepcost, 3 * std::size_t{kLargeBlockBytes});
+  EXPECT_LE(mallinfo2().keepcost, std::size_t{kHeldHeapTopBytes});
 #else
   GTEST_SKIP() << "only glibc's allocator is set";
 #endif
