@@ -26,11 +26,14 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "core/allocator.h"
 
 namespace sarvento::bench {
 
-// Makes the process's QApplication on the offscreen platform (unless another platform is asked for).
+// Makes the process's QApplication on the offscreen platform (unless another platform is asked for),
+// the allocator set as the program sets it.
 inline std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
+  KeepLargeBlocksMapped();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }

@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/options.h"
+#include "core/allocator.h"
 #include "core/ininame.h"
 #include "desktop/sessionend.h"
 #include "desktop/singleinstance.h"
@@ -21,6 +22,7 @@
 #include "desktop/x11/activate.h"
 
 int main(int argc, char** argv) {
+  sarvento::KeepLargeBlocksMapped();
   // The settings file's keys, for scripts and packagers: no display, no window, no file read.
   if (argc == 2 && std::strcmp(argv[1], "--list-settings") == 0) {
     sarvento::ListSettings(std::cout);

@@ -140,9 +140,12 @@ std::size_t TTextStore::Compress(void* context, int level, const char* raw, std:
 }
 
 void TTextStore::Work() {
-  // The contexts and buffers are made when there is work and let go when there is none: the slow
-  // level's context alone is several MiB.
-  ZSTD_CCtx* cctx = nullptr;
+  // The slow pass's context (several MiB) and buffers are made when it has work and let go when
+  // there is none. The first pass's context (about 1.5 MiB) and its output buffer are kept from the
+  // first sealed block on, a cost paid once: made again for each capture, their fresh pages came on
+  // top of every capture's peak, while the text before it is still held by the window.
+  ZSTD_CCtx* fast = nullptr;
+  ZSTD_CCtx* slow = nullptr;
   ZSTD_DCtx* dctx = nullptr;
   std::string raw;
   std::string out;
@@ -161,12 +164,11 @@ void TTextStore::Work() {
       const auto hasWork = [this, &settleDue] { return stop_ || !queue_.empty() || settleDue(); };
       if (!hasWork()) {
         lock.unlock();
-        ZSTD_freeCCtx(cctx);
+        ZSTD_freeCCtx(slow);
         ZSTD_freeDCtx(dctx);
-        cctx = nullptr;
+        slow = nullptr;
         dctx = nullptr;
         std::string().swap(raw);
-        std::string().swap(out);
         lock.lock();
       }
       // Memory let go less than a second after the last hand-back goes back once that second is
@@ -207,20 +209,32 @@ void TTextStore::Work() {
     std::shared_ptr<const std::string> packed;
     bool yielded = false;
     try {
-      cctx = cctx != nullptr ? cctx : ZSTD_createCCtx();
-      dctx = dctx != nullptr ? dctx : ZSTD_createDCtx();
-      raw.resize(blockBytes_);
+      ZSTD_CCtx*& context = first ? fast : slow;
+      context = context != nullptr ? context : ZSTD_createCCtx();
+      ZSTD_CCtx* cctx = context;
       out.resize(ZSTD_compressBound(blockBytes_));
-      bool have = cctx != nullptr && dctx != nullptr;
-      if (have && first) {
+      bool have = cctx != nullptr;
+      // A block that is one piece of a text (most of a large capture) is compressed where it lies;
+      // gathered into a buffer of the worker's, its bytes would be in memory twice while it runs.
+      const char* source = raw.data();
+      if (have && first && block->pieces.size() == 1) {
+        source = block->pieces.front().data();
+      } else if (have && first) {
+        raw.resize(blockBytes_);
+        source = raw.data();
         CopyPieces(block->pieces, block->starts, 0, blockBytes_, raw.data());
       } else if (have) {
-        const std::size_t n = ZSTD_decompressDCtx(dctx, raw.data(), blockBytes_, old->data(), old->size());
-        have = !ZSTD_isError(n) && n == blockBytes_;
+        dctx = dctx != nullptr ? dctx : ZSTD_createDCtx();
+        raw.resize(blockBytes_);
+        source = raw.data();
+        const std::size_t n =
+            dctx == nullptr ? 0
+                            : ZSTD_decompressDCtx(dctx, raw.data(), blockBytes_, old->data(), old->size());
+        have = dctx != nullptr && !ZSTD_isError(n) && n == blockBytes_;
       }
-      const std::size_t n = have ? Compress(cctx, first ? kFastLevel : kFinalLevel, raw.data(), blockBytes_,
-                                            out, !first, yielded)
-                                 : 0;
+      const std::size_t n =
+          have ? Compress(cctx, first ? kFastLevel : kFinalLevel, source, blockBytes_, out, !first, yielded)
+               : 0;
       if (n > 0 && (first || n < old->size())) {
         packed = std::make_shared<const std::string>(out.data(), n);
       }
@@ -264,7 +278,8 @@ void TTextStore::Work() {
     idle_.notify_all();
   }
   ZSTD_freeDCtx(dctx);
-  ZSTD_freeCCtx(cctx);
+  ZSTD_freeCCtx(slow);
+  ZSTD_freeCCtx(fast);
 }
 
 void TTextStore::WaitIdle() const {

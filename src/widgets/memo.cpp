@@ -33,14 +33,13 @@ namespace sarvento {
 
 namespace {
 
-// While the log is hidden, texts are indexed only once this many bytes wait for it; the rest waits
-// until the log is shown. The history is hidden by default, and the index of a 100 MiB capture takes
-// longer than the capture may keep the window from responding.
+// While the log is hidden, texts are indexed on its own thread only while fewer than this many bytes
+// wait for it; past it they are handed to a worker thread for their lines. The history is hidden by
+// default, and the index of a 100 MiB capture takes longer than the capture may keep the window from
+// responding. Waiting texts are held as they were given until they are indexed, and the worker is
+// given them at once: held until a later capture, the raw bytes of every capture would stay in memory
+// beside their compressed form in the store, after the label has let go of them.
 constexpr std::size_t kLazyBytes = std::size_t{4} << 20;
-// Waiting texts are held as they were given until they are indexed: past this many bytes they are
-// handed to a worker thread for their lines, and let go once those are in the index, so that what
-// waits never stays long nor costs the event loop the pass over it.
-constexpr std::size_t kMostWaitingBytes = std::size_t{64} << 20;
 // How far back from a segment's nominal start its grapheme cluster's start is looked for: more than
 // the longest walk of ClusterStartBefore (64 code points of marks, then 64 regional indicators).
 constexpr std::size_t kClusterWindow = 1024;
@@ -458,12 +457,14 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique
     if (!d_->TakeScan()) {
       return;  // dropped, or no memory for it: the texts wait for the log's own thread
     }
+    // What came while the worker ran.
+    if (d_->waitingBytes >= kLazyBytes) {
+      d_->StartScan();
+    } else {
+      d_->IndexWaiting();
+    }
     UpdateScrollRanges();
     viewport()->update();
-    // What came while the worker ran.
-    if (d_->waitingBytes >= kMostWaitingBytes) {
-      d_->StartScan();
-    }
   });
 }
 
@@ -483,7 +484,7 @@ TStoredText TMemo::Add(TSharedText text) {
     d_->IndexWaiting();
     UpdateScrollRanges();
     viewport()->update();
-  } else if (d_->waitingBytes >= kMostWaitingBytes) {
+  } else {
     d_->StartScan();
   }
   return TStoredText(d_->store, start, size);

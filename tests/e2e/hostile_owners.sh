@@ -90,8 +90,22 @@ done
 # Said once per change, never more.
 (($(notes) == ${#PAST[@]})) || e2e_fail "the note came $(notes) times for ${#PAST[@]} changes"
 
-# Exactly the limit is no content past it, whole or in pieces.
-captured limit-whole "$data/limit.txt" --incr 99999999
-captured limit-incr "$data/limit.txt" --incr 0 --chunk 100000
+# Exactly the limit is no content past it, whole or in pieces; nor is a length that ends inside one of
+# the pieces the program reads a value in, with the size announced or not (as xclip sends it).
+head -c $((LIMIT - 3)) "$data/limit.txt" >"$data/odd.txt"
+# name | text | how the owner offers it
+WITHIN=(
+  "limit-whole|$data/limit.txt|--incr 99999999"
+  "limit-incr|$data/limit.txt|--incr 0 --chunk 100000"
+  "limit-incr-unannounced|$data/limit.txt|--incr 0 --chunk 100000 --announce 0"
+  "odd-whole|$data/odd.txt|--incr 99999999"
+  "odd-incr|$data/odd.txt|--incr 0 --chunk 262143"
+  "odd-incr-unannounced|$data/odd.txt|--incr 0 --chunk 262143 --announce 0"
+)
+for case in "${WITHIN[@]}"; do
+  IFS='|' read -r name text how <<<"$case"
+  # shellcheck disable=SC2086 # the owner's options are words
+  captured "$name" "$text" $how
+done
 (($(notes) == ${#PAST[@]})) || e2e_fail "content of exactly the limit was taken as past it"
 e2e_log "passed"

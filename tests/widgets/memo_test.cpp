@@ -310,8 +310,8 @@ TEST_F(LargeLog, SelectionsAcrossBlocksCopyTheirBytes) {
   EXPECT_EQ(Copied(), all.substr(0, all.size() - 1));
 }
 
-// The history is hidden by default: a hidden log holds large texts as given until it is shown, and once
-// many wait (64 MiB), a worker thread finds their lines. The texts here pass that at their second add.
+// The history is hidden by default: a hidden log finds the lines of a large text on a worker thread,
+// and holds the text as given only until then.
 class HiddenLog : public MemoView {
  protected:
   void SetUp() override {
@@ -356,10 +356,13 @@ class HiddenLog : public MemoView {
       EXPECT_EQ(Copied(), t < 0 ? std::string("added while the worker ran") : Line(t, i));
     }
   }
-  // Lets the worker end and its result come back, as the event loop would.
+  // Lets the worker end and its result come back, as the event loop would: twice, as the texts added
+  // while the worker ran go to it together once its first result is in.
   static void Settle() {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
+    for (int round = 0; round < 2; ++round) {
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+    }
   }
 };
 
@@ -393,6 +396,27 @@ TEST_F(HiddenLog, ManyWaitingTextsAreIndexedOnAWorkerInTheOrderAddedAndLetGo) {
                {1, lines1 / 2, log1 + static_cast<int>(lines1 / 2)},
                {1, lines1 - 1, last - 1},
                {-1, 0, last}});
+}
+
+// One large text alone, not followed by any other: it is not kept as given until a later capture (the
+// label lets go of it then, and its raw bytes would stay beside their compressed form).
+TEST_F(HiddenLog, ALargeTextAloneIsLetGoOnceItsLinesAreFound) {
+  for (const std::size_t mib : {5, 20}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    memo.Clear();
+    std::weak_ptr<const void> owner;
+    std::size_t lines = 0;
+    {
+      auto [text, n] = Text(0, mib << 20, owner);
+      lines = n;
+      memo.Add(std::move(text));
+    }
+    Settle();
+    memo.Store().WaitIdle();
+    EXPECT_TRUE(owner.expired());
+    ASSERT_EQ(memo.LineCount(), lines);
+  }
+  ExpectLines({{0, 0, 0}, {0, 1, 1}});
 }
 
 // A Clear while the worker runs: what it found of the texts before is not put in the new log.

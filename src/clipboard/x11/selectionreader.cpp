@@ -1,17 +1,36 @@
 #include "clipboard/x11/selectionreader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "clipboard/picture.h"
+#include "core/allocator.h"
 #include "desktop/x11/xcb.h"
 
 namespace sarvento::x11 {
 
 namespace {
 
-// Properties are read in pieces of this many bytes (a reply is held whole by the connection).
-constexpr std::uint32_t kPieceBytes = 16u << 20;
+// A property is read in pieces: the connection holds each reply whole, in a block of its own beside
+// the one the bytes are copied to, so a piece is kept small against the whole transfer (a sixty-fourth
+// of it), and below the size from which the allocator gives each block fresh pages of its own
+// (kLargeBlockBytes): the pieces of a large transfer then come one after another into the same warm
+// memory, where each reply of a megabyte was a new mapping whose every page faulted in. Below 64 KiB a
+// piece costs more in round trips to the server than its reply saves: a 1 MiB text read in 16 KiB
+// pieces took a fifth longer to show.
+constexpr std::size_t kLeastPieceBytes = std::size_t{64} << 10;
+constexpr std::size_t kMostPieceBytes = kLargeBlockBytes / 2;
+constexpr std::size_t kPiecesPerTransfer = 64;
+// Requests on their way at once: the server sends the next pieces while the one before is copied.
+constexpr std::size_t kPiecesInFlight = 4;
+
+// The size of a piece (in 32-bit units, as the requests count) for a transfer of `expected` bytes.
+std::uint32_t PieceUnits(std::size_t expected) {
+  const std::size_t bytes = std::clamp(expected / kPiecesPerTransfer, kLeastPieceBytes, kMostPieceBytes);
+  return static_cast<std::uint32_t>(bytes / 4);
+}
 
 // Targets of the selection protocol itself, not content; and Qt's in-process image type, which has no
 // bytes of its own.
@@ -53,6 +72,7 @@ TSelectionReader::~TSelectionReader() {
 void TSelectionReader::Ask(xcb_atom_t target) {
   asked_ = target;
   incr_ = false;
+  expected_ = 0;
   incoming_ = TBoundedBuffer<QByteArray>(limit_, kTextFrontRoom);
   xcb_convert_selection(connection_, window_, atoms_.selection, target, atoms_.property, time_);
   xcb_flush(connection_);
@@ -104,6 +124,7 @@ bool TSelectionReader::Handle(const xcb_generic_event_t& event) {
         incr_ = true;
         if (bound <= limit_) {
           incoming_.Expect(bound);
+          expected_ = bound;
         }
         if (bound > limit_ || incoming_.Failed()) {
           TooLarge();
@@ -123,6 +144,7 @@ bool TSelectionReader::Handle(const xcb_generic_event_t& event) {
         return true;
       }
       incoming_.Expect(size);
+      expected_ = size;
       bool empty = false;
       if (!TakeProperty(incoming_, empty)) {
         incoming_.Failed() ? TooLarge() : Received({});
@@ -179,26 +201,67 @@ void TSelectionReader::TooLarge() {
 
 bool TSelectionReader::TakeProperty(TBoundedBuffer<QByteArray>& into, bool& empty) {
   const std::size_t before = into.Size();
-  std::uint32_t offset = 0;  // in 32-bit units, as the request counts
-  for (;;) {
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, 0, window_, atoms_.property,
-                                                XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceBytes / 4),
-                               nullptr));
+  // Requests sent and not yet answered, oldest first, with where each starts (in 32-bit units, as the
+  // requests count); `next` is where the next one starts.
+  struct Asked {
+    xcb_get_property_cookie_t cookie;
+    std::uint32_t offset;
+  };
+  std::array<Asked, kPiecesInFlight> asked{};
+  std::size_t first = 0;
+  std::size_t count = 0;
+  std::uint32_t next = 0;
+  std::uint32_t piece = PieceUnits(std::max(expected_, before));
+  const auto ask = [&] {
+    asked[(first + count) % kPiecesInFlight] = {
+        xcb_get_property(connection_, 0, window_, atoms_.property, XCB_GET_PROPERTY_TYPE_ANY, next, piece),
+        next};
+    ++count;
+    next += piece;
+  };
+  ask();
+  bool read = true;
+  for (bool sized = false;;) {
+    const Asked answered = asked[first];
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, answered.cookie, nullptr));
+    first = (first + 1) % kPiecesInFlight;
+    --count;
     if (reply == nullptr) {
-      return false;
+      read = false;
+      break;
     }
-    const int bytes = xcb_get_property_value_length(reply.get());
+    const auto bytes = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+    const std::uint64_t end = std::uint64_t{4} * answered.offset + bytes + reply->bytes_after;
+    if (!sized) {
+      // The first answer gives the value's whole length: room for all of it is made at once, and the
+      // pieces are sized against the transfer as now known (an owner sending pieces of unknown total
+      // gives a length per piece only).
+      sized = true;
+      piece = PieceUnits(std::max<std::size_t>(expected_, before + end));
+      if (end > 0) {
+        std::size_t room = 0;
+        into.Room(static_cast<std::size_t>(end), room);
+      }
+    }
+    // The pieces after this one are asked for before it is copied.
+    while (count < kPiecesInFlight && std::uint64_t{4} * next < end) {
+      ask();
+    }
     // Straight from the reply into the block that keeps the bytes.
-    if (!into.Append(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                     static_cast<std::size_t>(bytes))) {
-      return false;
+    if (!into.Append(static_cast<const char*>(xcb_get_property_value(reply.get())), bytes)) {
+      read = false;
+      break;
     }
     if (reply->bytes_after == 0 || bytes == 0) {
       break;
     }
-    offset += static_cast<std::uint32_t>(bytes / 4);
+  }
+  // Answers still owed are dropped as they come, unread.
+  for (; count > 0; --count, first = (first + 1) % kPiecesInFlight) {
+    xcb_discard_reply(connection_, asked[first].cookie.sequence);
+  }
+  if (!read) {
+    return false;
   }
   empty = into.Size() == before;
   xcb_delete_property(connection_, window_, atoms_.property);

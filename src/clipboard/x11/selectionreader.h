@@ -67,6 +67,7 @@ class TSelectionReader {
   xcb_atom_t asked_ = XCB_ATOM_NONE;
   std::size_t limit_;
   bool incr_ = false;
+  std::size_t expected_ = 0;  // the size the owner gave for the type being read (0: none)
   TBoundedBuffer<QByteArray> incoming_{0};
   std::optional<TSnapshotBuilder> builder_;
   std::optional<TClipboardSnapshot> snapshot_;
