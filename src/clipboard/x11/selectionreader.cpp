@@ -73,7 +73,9 @@ void TSelectionReader::Ask(xcb_atom_t target) {
   asked_ = target;
   incr_ = false;
   expected_ = 0;
-  incoming_ = TBoundedBuffer<QByteArray>(limit_, kTextFrontRoom);
+  // Small pages, as for a pipe: with four requests in flight the pieces come as fast as the server
+  // copies them, and where a fresh huge page is made slowly the reader waits for every one.
+  incoming_ = TBoundedBuffer<QByteArray>(limit_, kTextFrontRoom, TPageSize::kSmall);
   xcb_convert_selection(connection_, window_, atoms_.selection, target, atoms_.property, time_);
   xcb_flush(connection_);
 }
