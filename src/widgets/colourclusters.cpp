@@ -92,14 +92,19 @@ void FindScript(const QString& text, int from, int to, bool first, TScriptCharac
 
 // Whether a font is one whose glyphs Qt does not keep: colour bitmaps and no outlines.
 bool ColourBitmapFont(const QRawFont& font) {
+  // Asked first, and of every font: Qt's stand-in for characters no font has has no tables and no
+  // family, and its familyName() reads past an empty list.
+  if (!font.isValid() || font.fontTable("CBLC").isEmpty()) {
+    return false;
+  }
   static thread_local QHash<QString, bool> known;
   const QString key = font.familyName() + QChar(u'\x1f') + font.styleName();
   const auto found = known.constFind(key);
   if (found != known.constEnd()) {
     return *found;
   }
-  const bool colour = !font.fontTable("CBLC").isEmpty() && font.fontTable("glyf").isEmpty() &&
-                      font.fontTable("CFF ").isEmpty() && font.fontTable("CFF2").isEmpty();
+  const bool colour = font.fontTable("glyf").isEmpty() && font.fontTable("CFF ").isEmpty() &&
+                      font.fontTable("CFF2").isEmpty();
   known.insert(key, colour);
   return colour;
 }

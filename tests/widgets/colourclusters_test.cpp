@@ -215,5 +215,21 @@ TEST(ColourClustersTest, EmojiAreLaidOutAndDrawnAsQtDoes) {
   }
 }
 
+// Bytes that are not text, read as UTF-8, bring characters that may be emoji beside others no font
+// has, which Qt draws in its stand-in for missing glyphs: a font with no tables and no family. Such
+// clusters are left to Qt.
+TEST(ColourClustersTest, RandomBytesReadAsTextAreLaidOut) {
+  const QFont font = DisplayFont(12);
+  std::uint32_t state = 12345;
+  std::string bytes(std::size_t{1} << 20, '\0');
+  for (char& c : bytes) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  for (std::size_t at = 0; at + 2048 <= bytes.size(); at += 2048) {
+    (void)ColourClusters(QString::fromUtf8(bytes.data() + at, 2048), font);
+  }
+}
+
 }  // namespace
 }  // namespace sarvento
