@@ -194,7 +194,8 @@ struct TLabel::Impl {
       width = widths->Width();
       return;
     }
-    if (widths == nullptr && !provisional && !widthsFailed && !i.Ascii()) {
+    if (widths == nullptr && !provisional && !widthsFailed && !i.Ascii() &&
+        TLineWidths::ReadsAsText(Caption())) {
       if (Caption().size() < kBackgroundIndexBytes) {
         widths = std::make_shared<TLineWidths>(
             TLineWidths::Estimate(Caption(), style, kLabelSegmentBytes, kLabelCut));

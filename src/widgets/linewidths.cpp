@@ -228,6 +228,36 @@ double TLineWidths::Width() {
   return std::max(widest_, widestSingle_);
 }
 
+bool TLineWidths::ReadsAsText(std::string_view text) {
+  // 64 samples of 1 KiB: 64 KiB looked at, however large the text.
+  constexpr std::size_t kSamples = 64;
+  constexpr std::size_t kSampleBytes = 1024;
+  std::size_t looked = 0;
+  std::size_t odd = 0;
+  const std::size_t step = std::max(kSampleBytes, text.size() / kSamples);
+  for (std::size_t from = 0; from < text.size(); from += step) {
+    std::size_t pos = from;
+    // From a code point's start: a sample does not begin with the rest of one cut off.
+    for (int skipped = 0;
+         skipped < 3 && pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80;
+         ++skipped) {
+      ++pos;
+    }
+    const std::size_t end = std::min(text.size(), from + kSampleBytes);
+    while (pos < end) {
+      const Decoded d = DecodeAt(text, pos);
+      const char32_t cp = d.codePoint;
+      if (!d.valid || ((cp < 0x20 || cp == 0x7F) && cp != '\t' && cp != '\n' && cp != '\r')) {
+        odd += d.length;
+      }
+      pos += d.length;
+    }
+    looked += end - from;
+  }
+  // A text in a legacy 8-bit encoding has a stray byte in a word at most: far fewer than a quarter.
+  return odd * 4 <= looked;
+}
+
 TLineWidths TLineWidths::Estimate(std::string_view text, const TLayoutStyle& style, std::size_t segmentBytes,
                                   TSegmentCut cut, const std::atomic<bool>* stop) {
   TLineWidths out(style);

@@ -58,6 +58,13 @@ class TLineWidths {
   static TLineWidths Estimate(std::string_view text, const TLayoutStyle& style, std::size_t segmentBytes,
                               TSegmentCut cut, const std::atomic<bool>* stop = nullptr);
 
+  // Whether text reads as text, and so is worth estimating: bytes that are not UTF-8 and control
+  // characters other than tabs and line ends are rare in it. Random bytes, a binary file or UTF-16 read
+  // as text are about half such bytes; an estimate of them would load a fallback font for nearly
+  // every script (tens of MiB) for lines nobody reads, so they are measured by columns. Judged from
+  // samples spread over the text, in microseconds.
+  static bool ReadsAsText(std::string_view text);
+
   explicit TLineWidths(const TLayoutStyle& style) : style_(style) {}
 
   const TLayoutStyle& Style() const { return style_; }

@@ -114,5 +114,51 @@ TEST(LineWidths, AnEstimateStopsWhenAskedTo) {
   }
 }
 
+// What is estimated: text in any script, with tabs, a few NULs or a stray 8-bit byte; not bytes that
+// only read as text, whose estimate would load a fallback font for nearly every script.
+constexpr std::size_t kSize = std::size_t{3} << 20;
+
+TEST(LineWidths, OnlyWhatReadsAsTextIsEstimated) {
+  const auto repeated = [](const std::string& unit, std::size_t size = kSize) {
+    std::string text;
+    while (text.size() < size) {
+      text += unit;
+    }
+    return text;
+  };
+  std::mt19937 rng(5);
+  std::string random(kSize, '\0');
+  std::generate(random.begin(), random.end(), [&rng] { return static_cast<char>(rng()); });
+  std::string utf16;  // "text " in UTF-16LE
+  for (const char c : repeated("a line of text in UTF-16\r\n", kSize / 2)) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  // Random bytes in a text: a binary file's bytes are not measured as text however they start.
+  std::string binaryAfterText = repeated("\xE4\xB8\xAD\xE6\x96\x87 line\n", kSize / 8) + random;
+  const struct {
+    const char* name;
+    std::string text;
+    bool readsAsText;
+  } cases[] = {
+      {"mixed scripts, tabs, emoji",
+       repeated("\xE4\xB8\xAD\xE6\x96\x87\t\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
+                "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD "
+                "e\xCC\x81 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 ABC|\n"),
+       true},
+      {"a NUL and a control character in each line",
+       repeated(std::string("NUL[\0] SOH[\x01] end of the line\r\n", 33)), true},
+      {"Latin-1 French", repeated("Le caf\xE9 de l'\xE9l\xE8ve est pr\xEAt \xE0 midi. "), true},
+      {"one long line of CJK", repeated("\xE4\xB8\xAD"), true},
+      {"random bytes", random, false},
+      {"UTF-16 read as UTF-8", utf16, false},
+      {"random bytes after text", binaryAfterText, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TLineWidths::ReadsAsText(c.text), c.readsAsText);
+  }
+}
+
 }  // namespace
 }  // namespace sarvento
