@@ -184,6 +184,9 @@ TEST(HistoryListTest, RightClicksAndClicksBelowTheEntriesChangeNothing) {
     ASSERT_LT(at.y(), list.viewport()->height());
     QTest::mouseClick(list.viewport(), c.button, {}, at);
     QTest::mouseDClick(list.viewport(), c.button, {}, at);
+    // A double click ends with the button let go; QTest's double click leaves it held, and every
+    // later move of a test in this process would then be a drag.
+    QTest::mouseRelease(list.viewport(), c.button, {}, at);
     EXPECT_EQ(list.ItemIndex(), 2);
     EXPECT_EQ(list.currentRow(), 2);
     EXPECT_EQ(clicks.count(), 0);
