@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,8 @@ constexpr TSegmentCut kLabelCut = TLabel::kSegmentCut;
 // Captions up to this size are measured by what the font draws, line by line. A larger one is
 // measured by estimates from the advances of its characters (linewidths.h), on the worker that indexes
 // it when it is large; each segment laid out to be drawn then corrects its estimate. Until the
-// estimates are there, and for ASCII text, a larger caption is measured by its columns, at the widest
-// advance a character of its kind may take (exact for ASCII in a monospaced font).
+// estimates are there, and for ASCII text in a monospaced font (where they are exact), a larger caption
+// is measured by its columns, at the widest advance a character of its kind may take.
 constexpr std::size_t kMeasuredBytes = std::size_t{256} << 10;
 // A caption this large is indexed on a worker thread; until its index comes back, the label shows it
 // from an index of its first kHeadBytes (its first lines, a few milliseconds to find).
@@ -61,6 +62,16 @@ std::string_view Head(std::string_view text, std::size_t size) {
 
 bool PrintableAscii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// Whether the font draws printable ASCII on one grid of columns: a line of it is then exactly as wide
+// as its columns. The user may choose any font, a proportional one too.
+bool GridAscii(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const qreal column = metrics.horizontalAdvance(QLatin1Char('M'));
+  const std::string_view probes = "iW. 1";
+  return std::all_of(probes.begin(), probes.end(),
+                     [&](char c) { return metrics.horizontalAdvance(QLatin1Char(c)) == column; });
 }
 
 // A segment laid out: its advance replaces the estimate. Whether that changed the line.
@@ -100,6 +111,9 @@ struct TLabel::Impl {
   // size once the paint is over.
   std::shared_ptr<TLineWidths> widths;
   bool widthsFailed = false;  // the worker ran out of memory: by columns until the next change
+  // While only columns are known: by line, how far each segment laid out is from its columns' width
+  // (its advance less its columns' width), so that the segments after it stand where it ends.
+  std::unordered_map<qint64, TSegmentWidths> columnFixes;
   bool resizeQueued = false;
 
   explicit Impl(TLabel* o) : painter(o), owner(o) {}
@@ -139,6 +153,7 @@ struct TLabel::Impl {
     }
     if (made.widths != nullptr && made.widths->Style() == Style()) {
       widths = std::move(made.widths);
+      columnFixes.clear();
       measured = false;
     }
   }
@@ -156,6 +171,7 @@ struct TLabel::Impl {
     layouts.Clear();
     widths.reset();
     widthsFailed = false;
+    columnFixes.clear();
   }
   TLayoutStyle Style() const {
     TLayoutStyle style;
@@ -165,7 +181,11 @@ struct TLabel::Impl {
     style.ascent = painter.Ascent();
     return style;
   }
-  TWidthsRequest WidthsRequest() const { return {Style(), kLabelSegmentBytes, kLabelCut}; }
+  // ASCII text is estimated too where the font does not draw it on a grid.
+  TWidthsRequest WidthsRequest() const {
+    const TLayoutStyle style = Style();
+    return {style, kLabelSegmentBytes, kLabelCut, !GridAscii(style.font)};
+  }
   std::string_view LineBytes(qint64 line, std::size_t* start = nullptr) {
     const TTextIndex& i = Index();
     const std::size_t from = i.LineStart(line);
@@ -194,7 +214,8 @@ struct TLabel::Impl {
       width = widths->Width();
       return;
     }
-    if (widths == nullptr && !provisional && !widthsFailed && !i.Ascii()) {
+    const bool gridAscii = GridAscii(style.font);
+    if (widths == nullptr && !provisional && !widthsFailed && (!i.Ascii() || !gridAscii)) {
       if (Caption().size() < kBackgroundIndexBytes) {
         widths = std::make_shared<TLineWidths>(
             TLineWidths::Estimate(Caption(), style, kLabelSegmentBytes, kLabelCut));
@@ -213,15 +234,18 @@ struct TLabel::Impl {
       for (const char* wide : {"\xE4\xB8\xAD", "\xEA\xB0\x80", "\xF0\x9F\x98\x80", "\xEF\xB7\xBA", "W"}) {
         columnWidth = std::max(columnWidth, metrics.horizontalAdvance(QString::fromUtf8(wide)));
       }
+    } else if (!gridAscii) {
+      const QFontMetricsF metrics(style.font);
+      for (char c = 0x20; c < 0x7F; ++c) {
+        columnWidth = std::max(columnWidth, metrics.horizontalAdvance(QLatin1Char(c)));
+      }
     }
     width = static_cast<double>(i.LongestLineColumns()) * columnWidth;
   }
   // Every line laid out: the widths of a caption small enough for it.
   void LayOutLines(const TTextIndex& i, const TLayoutStyle& style) {
     widths = std::make_shared<TLineWidths>(style);
-    const QFontMetricsF metrics(style.font);
-    const bool monospaced =
-        metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('M'));
+    const bool monospaced = GridAscii(style.font);
     for (qint64 line = 0; line < i.Lines(); ++line) {
       const std::string_view bytes = LineBytes(line);
       if (monospaced && PrintableAscii(bytes)) {
@@ -292,17 +316,47 @@ struct TLabel::Impl {
       }
       return;
     }
+    // By columns, at the widest advance a character of the text may take, while nothing else is known:
+    // each segment laid out moves the ones after it to where it ends, so that the segments in view
+    // touch, and the line's end stays within reach.
     const TTextIndex& i = Index();
-    const auto column = static_cast<qint64>(std::max(0.0, fromX / columnWidth));
-    const std::size_t first = i.ColumnByte(start, start + bytes.size(), column) - start;
-    for (std::size_t k = SegmentOf(bytes, first, kLabelSegmentBytes, kLabelCut); k < count; ++k) {
+    TSegmentWidths& fixes = ColumnFixes(line, count);
+    const auto columnX = [&](std::size_t k) {
       const std::size_t from = SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut);
-      const double x = static_cast<double>(i.Columns(start, start + from)) * columnWidth;
+      return static_cast<double>(i.Columns(start, start + from)) * columnWidth;
+    };
+    // The places only grow from segment to segment: the last one at or left of fromX is found by halves.
+    std::size_t first = 0;
+    for (std::size_t end = count; end - first > 1;) {
+      const std::size_t middle = first + (end - first) / 2;
+      (columnX(middle) + fixes.X(middle) <= fromX ? first : end) = middle;
+    }
+    double nextColumnX = columnX(first);
+    for (std::size_t k = first; k < count; ++k) {
+      const double thisColumnX = nextColumnX;
+      const double x = thisColumnX + fixes.X(k);
       if (x >= toX) {
         break;
       }
-      draw(Segment(bytes, k), x, from);
+      nextColumnX = columnX(k + 1);
+      const TLaidOutSegment& segment = Segment(bytes, k);
+      const double advance = segment.RowAdvance(0);
+      if (fixes.Set(k, advance - (nextColumnX - thisColumnX), segment.Width() - advance)) {
+        const double end = columnX(count) + fixes.Width();
+        if (end > width) {
+          width = end;
+          Remeasured();
+        }
+      }
+      draw(segment, x, SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut));
     }
+  }
+  TSegmentWidths& ColumnFixes(qint64 line, std::size_t count) {
+    auto found = columnFixes.find(line);
+    if (found == columnFixes.end()) {
+      found = columnFixes.emplace(line, TSegmentWidths(std::vector<std::int64_t>(count, 0))).first;
+    }
+    return found->second;
   }
 };
 
@@ -478,13 +532,16 @@ double TLabel::SegmentX(qint64 line, std::size_t k) const {
   if (TSegmentWidths* xs = d_->widths != nullptr ? d_->widths->Segments(line) : nullptr) {
     return xs->X(k);
   }
-  // By columns.
+  if (d_->widths != nullptr) {
+    return 0.0;
+  }
+  // By columns, moved by the segments before it that were laid out.
   std::size_t start = 0;
   const std::string_view bytes = d_->LineBytes(line, &start);
   const std::size_t from = SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut);
-  return d_->widths != nullptr
-             ? 0.0
-             : static_cast<double>(d_->Index().Columns(start, start + from)) * d_->columnWidth;
+  const auto fixes = d_->columnFixes.find(line);
+  return static_cast<double>(d_->Index().Columns(start, start + from)) * d_->columnWidth +
+         (fixes != d_->columnFixes.end() ? fixes->second.X(k) : 0.0);
 }
 
 void TLabel::paintEvent(QPaintEvent* event) {

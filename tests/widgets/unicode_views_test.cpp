@@ -590,41 +590,70 @@ TEST(LineWidths, EstimatesAreWhatQtsLayoutGives) {
   }
 }
 
+// A font the user may choose that draws ASCII in proportion, not on a grid of columns. Not kerned, so
+// that estimates from single characters are exact; kerning is the subject of a test of its own.
+QFont ProportionalFont() {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(12);
+  font.setKerning(false);
+  return font;
+}
+
+const std::string kLatinWords = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod. ";
+
+struct HugeLineCase {
+  const char* name;
+  std::string text;
+  QFont font;
+};
+
+// The segments as the label cuts a line, each laid out alone by Qt.
+struct ReferenceSegments {
+  ReferenceSegments(const QFont& font, std::string_view line, double tabStop) {
+    const std::size_t count = SegmentCount(line, TLabel::kSegmentBytes);
+    for (std::size_t k = 0; k <= count; ++k) {
+      starts.push_back(SegmentStart(line, k, TLabel::kSegmentBytes, TLabel::kSegmentCut));
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      segments.push_back(
+          std::make_unique<ReferenceLine>(font, line.substr(starts[k], starts[k + 1] - starts[k]), tabStop));
+    }
+  }
+  // The byte drawn x pixels into segment k.
+  std::size_t ByteAt(std::size_t k, double x) const { return starts[k] + segments[k]->ByteAt(x); }
+  std::vector<std::size_t> starts;
+  std::vector<std::unique_ptr<ReferenceLine>> segments;
+};
+
 // A line of over 256 KiB in the label: each of its segments stands where the ones before it end by
 // what the font draws them as, so that neighbours touch (no blank stretch between them, no overlap)
 // whatever the width of the line's characters, and the scroll range reaches the line's end.
 TEST(UnicodeLabel, SegmentsOfAHugeLineTouchAndItsEndIsReached) {
-  const WrapCase cases[] = {
-      {"Cjk", CjkLine(100'000)},
-      {"Emoji", Repeat(kFamily + "|" + kFlag + kThumb + " ", 8'000)},
-      {"Mixed", Repeat(kMixedWords, 8'000)},
-      {"Arabic", Repeat(kArabicWords, 12'000)},
+  const HugeLineCase cases[] = {
+      {"Cjk", CjkLine(100'000), DisplayFont()},
+      {"Emoji", Repeat(kFamily + "|" + kFlag + kThumb + " ", 8'000), DisplayFont()},
+      {"Mixed", Repeat(kMixedWords, 8'000), DisplayFont()},
+      {"Arabic", Repeat(kArabicWords, 12'000), DisplayFont()},
+      {"AsciiInAProportionalFont", Repeat(kLatinWords, 4'000), ProportionalFont()},
   };
-  for (const WrapCase& c : cases) {
+  for (const HugeLineCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_GT(c.text.size(), std::size_t{256} << 10);
     TScrollBox box;
     box.resize(700, 200);
     auto* label = new TLabel(box.Content());
-    label->setFont(DisplayFont());
+    label->setFont(c.font);
     SKIP_UNLESS_DRAWN(label->font(), c.text.substr(0, 400));
     label->SetAutoSize(true);
     box.SetAlign(label, TAlign::alNone);
     label->SetCaption(c.text);
     box.show();
-    // The segments as the label cuts the line, each laid out alone by Qt, one after the other.
-    const double tabStop = 8 * label->CharWidth();
-    std::vector<std::size_t> starts;
-    std::vector<std::unique_ptr<ReferenceLine>> segments;
+    const ReferenceSegments reference(label->font(), c.text, 8 * label->CharWidth());
+    const std::size_t count = reference.segments.size();
     std::vector<double> xs{0.0};
-    const std::size_t count = SegmentCount(c.text, TLabel::kSegmentBytes);
-    for (std::size_t k = 0; k <= count; ++k) {
-      starts.push_back(SegmentStart(c.text, k, TLabel::kSegmentBytes, TLabel::kSegmentCut));
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-      segments.push_back(std::make_unique<ReferenceLine>(
-          label->font(), std::string_view(c.text).substr(starts[k], starts[k + 1] - starts[k]), tabStop));
-      xs.push_back(xs.back() + segments.back()->Advance());
+    for (const auto& segment : reference.segments) {
+      xs.push_back(xs.back() + segment->Advance());
     }
     QScrollBar* bar = box.horizontalScrollBar();
     // Around a few segments' starts, every half pixel finds the byte drawn there.
@@ -636,8 +665,7 @@ TEST(UnicodeLabel, SegmentsOfAHugeLineTouchAndItsEndIsReached) {
       int wrong = 0;
       for (double x = xs[k] - 30; x < xs[k] + 30; x += 0.5) {
         const std::size_t in = x < xs[k] ? k - 1 : k;
-        const std::size_t expected = starts[in] + segments[in]->ByteAt(x - xs[in]);
-        wrong += label->ByteAt(0, x) == expected ? 0 : 1;
+        wrong += label->ByteAt(0, x) == reference.ByteAt(in, x - xs[in]) ? 0 : 1;
       }
       EXPECT_EQ(wrong, 0);
     }
@@ -650,8 +678,52 @@ TEST(UnicodeLabel, SegmentsOfAHugeLineTouchAndItsEndIsReached) {
     EXPECT_GE(label->width(), xs.back() + 2 * kMargin);
     EXPECT_LE(label->width(), xs.back() + 2 * kMargin + 3);
     EXPECT_EQ(bar->maximum(), label->width() - box.viewport()->width());
-    EXPECT_EQ(label->ByteAt(0, xs.back()),
-              starts[count - 1] + segments.back()->ByteAt(xs.back() - xs[count - 1]));
+    EXPECT_EQ(label->ByteAt(0, xs.back()), reference.ByteAt(count - 1, xs.back() - xs[count - 1]));
+  }
+}
+
+// A huge line before the worker's estimates of its advances are back (nothing here lets the event
+// loop deliver them): the segments the label lays out stand where the one before them ends, however
+// far their columns are from what the font draws, and the end of what it shows stays within reach.
+TEST(UnicodeLabel, BeforeItsEstimatesAHugeLinesSegmentsTouchAndItsEndIsReached) {
+  const HugeLineCase cases[] = {
+      {"Cjk", CjkLine(1'800'000), DisplayFont()},
+      {"Emoji", Repeat(kFamily + "|" + kFlag + kThumb + " ", 130'000), DisplayFont()},
+      {"AsciiInAProportionalFont", Repeat(kLatinWords, 70'000), ProportionalFont()},
+  };
+  for (const HugeLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.text.size(), std::size_t{4} << 20);
+    TLabel label;
+    label.setFont(c.font);
+    SKIP_UNLESS_DRAWN(label.font(), c.text.substr(0, 400));
+    label.SetCaption(TSharedText(std::string(c.text)));
+    const double tabStop = 8 * label.CharWidth();
+    // The end of what is shown: the byte drawn at the far right.
+    const double textWidth = label.sizeHint().width() - 2 * kMargin;
+    const std::size_t shown = label.ByteAt(0, textWidth);
+    ASSERT_GT(shown, TLabel::kSegmentBytes * 4);
+    const ReferenceSegments reference(label.font(), std::string_view(c.text).substr(0, shown), tabStop);
+    const std::size_t count = reference.segments.size();
+    for (const std::size_t k : {std::size_t{1}, std::size_t{2}, count / 2}) {
+      SCOPED_TRACE("segment " + std::to_string(k));
+      // Laid out by a look at the place the previous segment starts at.
+      const double before = label.SegmentX(0, k - 1);
+      label.ByteAt(0, before + 1);
+      const double x = label.SegmentX(0, k);
+      EXPECT_NEAR(x - before, reference.segments[k - 1]->Advance(), 1.0 / 64);
+      int wrong = 0;
+      for (double at = x - 30; at < x + 30; at += 0.5) {
+        const std::size_t in = at < x ? k - 1 : k;
+        wrong += label.ByteAt(0, at) == reference.ByteAt(in, at - (in == k ? x : before)) ? 0 : 1;
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+    // The last segment, laid out, ends within the label's width.
+    const double last = label.SegmentX(0, count - 1);
+    label.ByteAt(0, last + 1);
+    EXPECT_LE(last + reference.segments.back()->Advance(), label.sizeHint().width() - 2 * kMargin + 1);
+    EXPECT_EQ(label.ByteAt(0, label.sizeHint().width()), shown);
   }
 }
 
