@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QTextLine>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -74,15 +76,81 @@ bool GridAscii(const QFont& font) {
                      [&](char c) { return metrics.horizontalAdvance(QLatin1Char(c)) == column; });
 }
 
-// A segment laid out: its advance replaces the estimate. Whether that changed the line.
-bool Correct(TSegmentWidths& widths, std::size_t k, const TLaidOutSegment& segment) {
-  const double advance = segment.RowAdvance(0);
-  return widths.Set(k, advance, segment.Width() - advance);
+// The direction of the character at byte pos, as far as it places a run of right-to-left text.
+enum class TStrong { kNone, kLeft, kRight, kNumber };
+TStrong StrongAt(std::string_view text, std::size_t pos) {
+  switch (QChar::direction(DecodeAt(text, pos).codePoint)) {
+    case QChar::DirL:
+      return TStrong::kLeft;
+    case QChar::DirR:
+    case QChar::DirAL:
+      return TStrong::kRight;
+    case QChar::DirEN:
+    case QChar::DirAN:
+      return TStrong::kNumber;
+    default:
+      return TStrong::kNone;
+  }
+}
+
+std::size_t PreviousCodePoint(std::string_view text, std::size_t pos) {
+  do {
+    --pos;
+  } while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80);
+  return pos;
+}
+
+// Bytes looked at, each way, to tell whether a place lies inside a right-to-left run.
+constexpr std::size_t kRunLook = 1024;
+
+// Whether byte pos of a left-to-right line lies inside a run of right-to-left text, as Qt resolves
+// the line's levels: right-to-left text before it (blanks and digits aside) and right-to-left text or
+// digits after it, before any left-to-right letter.
+bool InsideRightToLeftRun(std::string_view line, std::size_t pos) {
+  if (pos == 0 || pos >= line.size()) {
+    return false;
+  }
+  TStrong before = TStrong::kNone;
+  for (std::size_t p = pos; p > 0 && pos - p < kRunLook && before == TStrong::kNone;) {
+    p = PreviousCodePoint(line, p);
+    const TStrong s = StrongAt(line, p);
+    before = s == TStrong::kNumber ? TStrong::kNone : s;
+  }
+  if (before != TStrong::kRight) {
+    return false;
+  }
+  for (std::size_t q = pos; q < line.size() && q - pos < kRunLook; q += DecodeAt(line, q).length) {
+    const TStrong s = StrongAt(line, q);
+    if (s != TStrong::kNone) {
+      return s != TStrong::kLeft;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 struct TLabel::Impl {
+  // A segment's pieces: where a right-to-left run goes on across its start or its end, the part of the
+  // run in it is a piece of its own, laid out right to left; the rest is one piece, laid out left to
+  // right (a run that does not go on across, as Qt lays it out within).
+  struct TPiece {
+    std::size_t from = 0;  // bytes of the line
+    std::size_t to = 0;
+    bool run = false;
+  };
+  static constexpr std::size_t kUnknown = std::string_view::npos;
+  // Segments a run is followed over at most: a longer one is mirrored in parts of this many.
+  static constexpr std::size_t kRunSegments = 1024;
+  struct TSplit {
+    std::array<TPiece, 3> pieces{};
+    int count = 0;
+    bool runBefore = false;           // the first piece is part of a run that goes on in the segment before
+    bool runAfter = false;            // the last piece, of one that goes on in the segment after
+    std::size_t runFirst = kUnknown;  // the segments the run of the first piece starts in
+    std::size_t runLast = kUnknown;   // and of the last piece ends in, once looked up
+    bool Pure() const { return runBefore && runAfter && count == 1; }
+  };
   // The caption is text from byte `offset` on: a capture's entry text less its date/time prefix
   // shows without a copy of its own.
   TSharedText text;
@@ -103,6 +171,9 @@ struct TLabel::Impl {
 
   // What the font draws, measured when first needed after the caption or the font changed.
   TLayoutCache layouts;
+  // The parts of right-to-left runs that go on across segment starts, laid out right to left.
+  TLayoutCache runLayouts;
+  std::map<std::pair<qint64, std::size_t>, TSplit> splits;  // by line and segment, once cut
   bool measured = false;
   double columnWidth = 1;  // a column's width when measured by columns
   double width = 0;        // the widest line's advance
@@ -169,6 +240,8 @@ struct TLabel::Impl {
   void Changed() {
     measured = false;
     layouts.Clear();
+    runLayouts.Clear();
+    splits.clear();
     widths.reset();
     widthsFailed = false;
     columnFixes.clear();
@@ -208,6 +281,9 @@ struct TLabel::Impl {
     measured = true;
     const TLayoutStyle style = Style();
     layouts.SetStyle(style);
+    TLayoutStyle runStyle = style;
+    runStyle.direction = Qt::RightToLeft;
+    runLayouts.SetStyle(runStyle);
     const TTextIndex& i = Index();
     if (Caption().size() <= kMeasuredBytes) {
       LayOutLines(i, style);
@@ -260,7 +336,8 @@ struct TLabel::Impl {
       widths->AddLine(line, std::vector<std::int64_t>(count, 0));
       TSegmentWidths& xs = *widths->Segments(line);
       for (std::size_t k = 0; k < count; ++k) {
-        Correct(xs, k, Segment(bytes, k));
+        const auto [advance, overhang] = SegmentAdvance(line, bytes, k);
+        xs.Set(k, advance, overhang);
       }
       widths->LineChanged();
     }
@@ -284,15 +361,18 @@ struct TLabel::Impl {
     Measure();
     return static_cast<qint64>(std::ceil(width)) + 2 * kMargin;
   }
-  // Calls draw(segment, x) for the segments of line `line` that reach into [fromX, toX) of the text.
+  // Calls draw(piece, x, from) for the pieces of the segments of line `line` that reach into
+  // [fromX, toX) of the text, `from` the byte of the line the piece starts at. Laid out and corrected
+  // first, then drawn where they stand.
   template <typename Draw>
   void Segments(qint64 line, double fromX, double toX, Draw draw) {
     Measure();
-    std::size_t start = 0;
-    const std::string_view bytes = LineBytes(line, &start);
-    const std::size_t count = SegmentCount(bytes, kLabelSegmentBytes);
-    if (count == 1) {
-      const TLaidOutSegment& segment = Segment(bytes, 0);
+    TLineAt l;
+    l.line = line;
+    l.bytes = LineBytes(line, &l.start);
+    l.count = SegmentCount(l.bytes, kLabelSegmentBytes);
+    if (l.count == 1) {
+      const TLaidOutSegment& segment = Segment(l.bytes, 0);
       if (widths != nullptr && segment.Width() > width) {
         widths->Widen(segment.Width());
         Remeasured();
@@ -300,56 +380,212 @@ struct TLabel::Impl {
       draw(segment, 0.0, std::size_t{0});
       return;
     }
-    if (TSegmentWidths* xs = widths != nullptr ? widths->Segments(line) : nullptr) {
-      // Each segment drawn where the ones before it end, by their real advances where laid out.
-      for (std::size_t k = xs->At(fromX); k < count; ++k) {
-        const double x = xs->X(k);
-        if (x >= toX) {
-          break;
-        }
-        const TLaidOutSegment& segment = Segment(bytes, k);
-        if (Correct(*xs, k, segment)) {
-          widths->LineChanged();
-          Remeasured();
-        }
-        draw(segment, x, SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut));
-      }
-      return;
+    // By the estimates (each segment where the ones before it end, by their real advances where laid
+    // out); or by columns, at the widest advance a character of the text may take, while nothing else
+    // is known: each segment laid out moves the ones after it to where it ends, so that the segments in
+    // view touch, and the line's end stays within reach.
+    l.xs = widths != nullptr ? widths->Segments(line) : nullptr;
+    l.fixes = l.xs == nullptr ? &ColumnFixes(line, l.count) : nullptr;
+    Place(l, fromX, toX, [](const TLaidOutSegment&, double, std::size_t) {});
+    Place(l, fromX, toX, draw);
+  }
+
+  struct TLineAt {
+    qint64 line = 0;
+    std::string_view bytes;
+    std::size_t start = 0;  // the line's first byte in the caption
+    std::size_t count = 0;  // segments
+    TSegmentWidths* xs = nullptr;
+    TSegmentWidths* fixes = nullptr;
+  };
+  double ColumnX(const TLineAt& l, std::size_t k) {
+    const std::size_t from = SegmentStart(l.bytes, k, kLabelSegmentBytes, kLabelCut);
+    return static_cast<double>(Index().Columns(l.start, l.start + from)) * columnWidth;
+  }
+  // Where segment k starts, were no run mirrored.
+  double X(const TLineAt& l, std::size_t k) {
+    return l.xs != nullptr ? l.xs->X(k) : ColumnX(l, k) + l.fixes->X(k);
+  }
+  // The segment at x, so placed.
+  std::size_t At(const TLineAt& l, double x) {
+    if (l.xs != nullptr) {
+      return l.xs->At(x);
     }
-    // By columns, at the widest advance a character of the text may take, while nothing else is known:
-    // each segment laid out moves the ones after it to where it ends, so that the segments in view
-    // touch, and the line's end stays within reach.
-    const TTextIndex& i = Index();
-    TSegmentWidths& fixes = ColumnFixes(line, count);
-    const auto columnX = [&](std::size_t k) {
-      const std::size_t from = SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut);
-      return static_cast<double>(i.Columns(start, start + from)) * columnWidth;
-    };
-    // The places only grow from segment to segment: the last one at or left of fromX is found by halves.
+    // The places only grow from segment to segment: the last one at or left of x is found by halves.
     std::size_t first = 0;
-    for (std::size_t end = count; end - first > 1;) {
+    for (std::size_t end = l.count; end - first > 1;) {
       const std::size_t middle = first + (end - first) / 2;
-      (columnX(middle) + fixes.X(middle) <= fromX ? first : end) = middle;
+      (X(l, middle) <= x ? first : end) = middle;
     }
-    double nextColumnX = columnX(first);
-    for (std::size_t k = first; k < count; ++k) {
-      const double thisColumnX = nextColumnX;
-      const double x = thisColumnX + fixes.X(k);
+    return first;
+  }
+  // Segment k laid out: its advance replaces what was known of it.
+  void LayOutSegment(const TLineAt& l, std::size_t k) {
+    const auto [advance, overhang] = SegmentAdvance(l.line, l.bytes, k);
+    if (l.xs != nullptr) {
+      if (l.xs->Set(k, advance, overhang)) {
+        widths->LineChanged();
+        Remeasured();
+      }
+    } else if (l.fixes->Set(k, advance - (ColumnX(l, k + 1) - ColumnX(l, k)), overhang)) {
+      const double end = ColumnX(l, l.count) + l.fixes->Width();
+      if (end > width) {
+        width = end;
+        Remeasured();
+      }
+    }
+  }
+  template <typename Draw>
+  void Place(const TLineAt& l, double fromX, double toX, const Draw& draw) {
+    // The runs that go on across segment starts and reach into view: drawn after the rest.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t k = At(l, fromX); k < l.count; ++k) {
+      double x = X(l, k);
       if (x >= toX) {
         break;
       }
-      nextColumnX = columnX(k + 1);
-      const TLaidOutSegment& segment = Segment(bytes, k);
-      const double advance = segment.RowAdvance(0);
-      if (fixes.Set(k, advance - (nextColumnX - thisColumnX), segment.Width() - advance)) {
-        const double end = columnX(count) + fixes.Width();
-        if (end > width) {
-          width = end;
-          Remeasured();
+      LayOutSegment(l, k);
+      const TSplit& split = Split(l.line, l.bytes, k);
+      for (int p = 0; p < split.count; ++p) {
+        const TPiece& piece = split.pieces[static_cast<std::size_t>(p)];
+        const TLaidOutSegment& laid = Piece(l.bytes, piece);
+        if (!piece.run) {
+          if (x < toX && x + laid.Width() >= fromX) {
+            draw(laid, x, piece.from);
+          }
+        } else {
+          const std::pair<std::size_t, std::size_t> run = Run(l, k, p == 0 && split.runBefore);
+          if (std::find(runs.begin(), runs.end(), run) == runs.end()) {
+            runs.push_back(run);
+          }
+        }
+        x += laid.RowAdvance(0);
+      }
+    }
+    // A run is drawn as Qt draws it whole in a left-to-right line: mirrored within its extent, its
+    // first part rightmost. Each part is laid out right to left, so it reads as it does in the whole.
+    for (const auto& [a, b] : runs) {
+      LayOutSegment(l, a);
+      LayOutSegment(l, b);
+      const TSplit& first = Split(l.line, l.bytes, a);
+      double left = X(l, a);
+      for (int p = 0; p + 1 < first.count; ++p) {
+        left += Piece(l.bytes, first.pieces[static_cast<std::size_t>(p)]).RowAdvance(0);
+      }
+      const double right = X(l, b) + Piece(l.bytes, Split(l.line, l.bytes, b).pieces[0]).RowAdvance(0);
+      const double from = std::max(left, left + right - toX);
+      const double to = std::min(right, left + right - fromX);
+      for (std::size_t j = std::max(a, At(l, from)); j <= b && from < to; ++j) {
+        double x = X(l, j);
+        if (x >= to) {
+          break;
+        }
+        LayOutSegment(l, j);
+        const TSplit& split = Split(l.line, l.bytes, j);
+        // The run's part: the last piece of the segment it starts in, the first of the others.
+        const int p = j == a ? split.count - 1 : 0;
+        for (int q = 0; q < p; ++q) {
+          x += Piece(l.bytes, split.pieces[static_cast<std::size_t>(q)]).RowAdvance(0);
+        }
+        const TPiece& piece = split.pieces[static_cast<std::size_t>(p)];
+        const TLaidOutSegment& laid = Piece(l.bytes, piece);
+        const double advance = laid.RowAdvance(0);
+        if (x < to && x + advance >= from) {
+          draw(laid, left + right - x - advance, piece.from);
         }
       }
-      draw(segment, x, SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut));
     }
+  }
+  // The segments a run that goes on across a start of segment k starts and ends in: the run that goes
+  // on from the segment before (its first piece) or the one that goes on into the next (its last).
+  std::pair<std::size_t, std::size_t> Run(const TLineAt& l, std::size_t k, bool firstPiece) {
+    TSplit& split = Split(l.line, l.bytes, k);
+    const bool before = firstPiece ? split.runBefore : split.Pure();
+    const bool after = firstPiece ? split.Pure() : split.runAfter;
+    if (before && split.runFirst == kUnknown) {
+      std::size_t j = k;
+      do {
+        --j;
+      } while (j > 0 && k - j < kRunSegments && Split(l.line, l.bytes, j).Pure());
+      Split(l.line, l.bytes, k).runFirst = j;
+    }
+    if (after && split.runLast == kUnknown) {
+      std::size_t j = k;
+      do {
+        ++j;
+      } while (j + 1 < l.count && j - k < kRunSegments && Split(l.line, l.bytes, j).Pure());
+      Split(l.line, l.bytes, k).runLast = j;
+    }
+    const TSplit& found = Split(l.line, l.bytes, k);
+    return {before ? found.runFirst : k, after ? found.runLast : k};
+  }
+  TSplit& Split(qint64 line, std::string_view bytes, std::size_t k) {
+    const auto found = splits.find({line, k});
+    if (found != splits.end()) {
+      return found->second;
+    }
+    const std::size_t from = SegmentStart(bytes, k, kLabelSegmentBytes, kLabelCut);
+    const std::size_t to = SegmentStart(bytes, k + 1, kLabelSegmentBytes, kLabelCut);
+    return splits.emplace(std::pair{line, k}, SplitOf(bytes, from, to)).first->second;
+  }
+  static TSplit SplitOf(std::string_view line, std::size_t from, std::size_t to) {
+    TSplit split;
+    split.runBefore = InsideRightToLeftRun(line, from);
+    split.runAfter = InsideRightToLeftRun(line, to);
+    const auto add = [&split](std::size_t start, std::size_t end, bool run) {
+      if (end > start) {
+        split.pieces[static_cast<std::size_t>(split.count++)] = {start, end, run};
+      }
+    };
+    std::size_t middle = from;
+    if (split.runBefore) {
+      // The run goes on to its last right-to-left letter or digit before a left-to-right letter.
+      std::size_t q = from;
+      for (; q < to && StrongAt(line, q) != TStrong::kLeft; q += DecodeAt(line, q).length) {
+        if (StrongAt(line, q) != TStrong::kNone) {
+          middle = q + DecodeAt(line, q).length;
+        }
+      }
+      if (q >= to && split.runAfter) {
+        add(from, to, true);
+        return split;
+      }
+      add(from, middle, true);
+    }
+    std::size_t head = to;
+    if (split.runAfter) {
+      // The run starts at the first right-to-left letter after the last left-to-right one.
+      std::size_t q = middle;
+      for (std::size_t p = to; p > middle;) {
+        p = PreviousCodePoint(line, p);
+        if (StrongAt(line, p) == TStrong::kLeft) {
+          q = p;
+          break;
+        }
+      }
+      while (q < to && StrongAt(line, q) != TStrong::kRight) {
+        q += DecodeAt(line, q).length;
+      }
+      head = q;
+    }
+    add(middle, head, false);
+    add(head, to, split.runAfter);
+    return split;
+  }
+  const TLaidOutSegment& Piece(std::string_view bytes, const TPiece& piece) {
+    return (piece.run ? runLayouts : layouts).Get(bytes.substr(piece.from, piece.to - piece.from));
+  }
+  // What segment k of a line advances by, laid out, and how far its last glyph reaches past that.
+  std::pair<double, double> SegmentAdvance(qint64 line, std::string_view bytes, std::size_t k) {
+    const TSplit& split = Split(line, bytes, k);
+    double advance = 0;
+    double overhang = 0;
+    for (int p = 0; p < split.count; ++p) {
+      const TLaidOutSegment& laid = Piece(bytes, split.pieces[static_cast<std::size_t>(p)]);
+      advance += laid.RowAdvance(0);
+      overhang = laid.Width() - laid.RowAdvance(0);
+    }
+    return {advance, overhang};
   }
   TSegmentWidths& ColumnFixes(qint64 line, std::size_t count) {
     auto found = columnFixes.find(line);
@@ -517,14 +753,19 @@ std::size_t TLabel::ByteAt(qint64 line, double x) const {
   if (d_->LineBytes(line, &start).data() == nullptr) {
     return std::string::npos;
   }
+  // The piece drawn over x; the first one drawn where none is.
   std::size_t found = std::string::npos;
+  bool over = false;
   d_->Segments(line, x, x + 1, [&](const TLaidOutSegment& segment, double segmentX, std::size_t from) {
-    if (found == std::string::npos) {
+    const bool here = segmentX <= x && x < segmentX + segment.RowAdvance(0);
+    if (found == std::string::npos || (here && !over)) {
       const int position = segment.XToCursor(0, x - segmentX);
       found = start + from + segment.drawn.byteAt[static_cast<std::size_t>(position)];
+      over = here;
     }
   });
-  return found;
+  // Past what is drawn: the line's end.
+  return found != std::string::npos ? found : start + d_->LineBytes(line).size();
 }
 
 double TLabel::SegmentX(qint64 line, std::size_t k) const {

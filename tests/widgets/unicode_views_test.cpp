@@ -634,7 +634,6 @@ TEST(UnicodeLabel, SegmentsOfAHugeLineTouchAndItsEndIsReached) {
       {"Cjk", CjkLine(100'000), DisplayFont()},
       {"Emoji", Repeat(kFamily + "|" + kFlag + kThumb + " ", 8'000), DisplayFont()},
       {"Mixed", Repeat(kMixedWords, 8'000), DisplayFont()},
-      {"Arabic", Repeat(kArabicWords, 12'000), DisplayFont()},
       {"AsciiInAProportionalFont", Repeat(kLatinWords, 4'000), ProportionalFont()},
   };
   for (const HugeLineCase& c : cases) {
@@ -769,6 +768,100 @@ TEST(UnicodeLabel, ASegmentLaidOutCorrectsWhereTheNextOneStands) {
     wrong += label->ByteAt(0, x) == starts[in] + segments[in]->ByteAt(x - (in == 0 ? x0 : x1)) ? 0 : 1;
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// Lines with right-to-left runs of several KiB, longer than the label's segments: the label shows them
+// as Qt's layout of the whole line does (a run reversed as a whole, its first part rightmost, digits in
+// it left to right, the left-to-right text around it where it stands), so that each character is
+// found at the place Qt draws it at.
+TEST(UnicodeLabel, LongRightToLeftRunsAreDrawnAsQtDrawsTheWholeLine) {
+  const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ";                  // שלום
+  const std::string arabic = "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ";  // السلام
+  const std::string lead = Repeat("abc def ", 100);
+  const WrapCase cases[] = {
+      {"PureHebrew", Repeat(hebrew, 700)},
+      {"ArabicBetweenLeftToRight", lead + Repeat(kArabicWords, 300) + "xyz end"},
+      {"DigitsInTheRun", lead + Repeat(arabic + "123 ", 400) + "xyz"},
+      {"TwoRunsAndBrackets",
+       lead + "(" + Repeat(hebrew + arabic, 200) + ") mid " + Repeat(arabic, 400) + ".end"},
+      {"RunStartsTheLine", Repeat(arabic, 500) + "tail text"},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.text.size(), 3 * TLabel::kSegmentBytes);
+    TLabel label;
+    label.setFont(DisplayFont());
+    SKIP_UNLESS_DRAWN(label.font(), c.text.substr(0, 600));
+    label.SetCaption(c.text);
+    const ReferenceLine reference(label.font(), c.text, 8 * label.CharWidth());
+    const QTextLine line = reference.layout.lineAt(0);
+    // A few hundred characters, spread over the line, each looked up a quarter into its glyph (nearest
+    // its left edge, whichever way its script runs).
+    const int size = static_cast<int>(reference.drawn.text.size());
+    const int step = std::max(1, size / 400);
+    int looked = 0;
+    int wrong = 0;
+    for (int i = 0; i < size; i += step) {
+      QRectF glyph;
+      for (const QGlyphRun& run : reference.layout.glyphRuns(i, 1)) {
+        glyph |= run.boundingRect();
+      }
+      if (glyph.width() < 2) {
+        continue;  // a blank: nothing drawn
+      }
+      const double x = glyph.left() + glyph.width() / 4;
+      const std::size_t expected = reference.ByteAt(x);
+      const std::size_t found = label.ByteAt(0, x);
+      wrong += found == expected ? 0 : 1;
+      if (found != expected && wrong < 4) {
+        ADD_FAILURE() << "character " << i << " at x " << x << ": byte " << found << ", Qt draws byte "
+                      << expected;
+      }
+      ++looked;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << looked;
+    EXPECT_GT(looked, 100);
+    // The line's ends are where Qt puts them.
+    EXPECT_NEAR(label.sizeHint().width() - 2 * kMargin, line.naturalTextWidth(), 2);
+  }
+}
+
+// A right-to-left line of over 256 KiB, placed by estimates: it reads right to left across the whole
+// line, its start at the right end and its end at the left, and across the starts of its segments (in
+// view, laid out) the bytes drawn go on without a jump (each found where it is drawn).
+TEST(UnicodeLabel, AHugeRightToLeftLineReadsRightToLeftThroughout) {
+  const std::string text = Repeat(kArabicWords, 12'000);
+  TLabel label;
+  label.setFont(DisplayFont());
+  SKIP_UNLESS_DRAWN(label.font(), text.substr(0, 600));
+  label.SetCaption(text);
+  const double width = label.sizeHint().width() - 2 * kMargin;
+  EXPECT_GT(label.ByteAt(0, 1), text.size() - kArabicWords.size());
+  // Past the run at the right end, the line's last blank: a blank at the end of a line stands apart.
+  EXPECT_LT(label.ByteAt(0, width - 2 * label.CharWidth()), kArabicWords.size());
+  const std::size_t count = SegmentCount(text, TLabel::kSegmentBytes);
+  for (const std::size_t k : {std::size_t{1}, count / 2, count - 1}) {
+    SCOPED_TRACE("segment " + std::to_string(k));
+    const std::size_t seam = SegmentStart(text, k, TLabel::kSegmentBytes, TLabel::kSegmentCut);
+    // Where the seam is drawn: found by halves, as the bytes fall while x grows.
+    double left = 0;
+    double right = width;
+    while (right - left > 0.25) {
+      const double middle = (left + right) / 2;
+      (label.ByteAt(0, middle) >= seam ? left : right) = middle;
+    }
+    std::size_t previous = label.ByteAt(0, left - 40);
+    int rising = 0;
+    std::size_t largestStep = 0;
+    for (double x = left - 40; x < left + 40; x += 0.5) {
+      const std::size_t at = label.ByteAt(0, x);
+      rising += at > previous ? 1 : 0;
+      largestStep = std::max(largestStep, previous - std::min(previous, at));
+      previous = at;
+    }
+    EXPECT_EQ(rising, 0);
+    EXPECT_LT(largestStep, 16u);  // a word at most, never a segment's bytes
+  }
 }
 
 }  // namespace
