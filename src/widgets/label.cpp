@@ -344,7 +344,9 @@ struct TLabel::Impl {
   }
   // The widths changed while drawn: the label's size follows once the paint is over.
   void Remeasured() {
-    width = widths->Width();
+    if (widths != nullptr) {
+      width = widths->Width();
+    }
     if (!resizeQueued) {
       resizeQueued = true;
       QMetaObject::invokeMethod(
@@ -362,8 +364,7 @@ struct TLabel::Impl {
     return static_cast<qint64>(std::ceil(width)) + 2 * kMargin;
   }
   // Calls draw(piece, x, from) for the pieces of the segments of line `line` that reach into
-  // [fromX, toX) of the text, `from` the byte of the line the piece starts at. Laid out and corrected
-  // first, then drawn where they stand.
+  // [fromX, toX) of the text, `from` the byte of the line the piece starts at.
   template <typename Draw>
   void Segments(qint64 line, double fromX, double toX, Draw draw) {
     Measure();
@@ -385,8 +386,10 @@ struct TLabel::Impl {
     // is known: each segment laid out moves the ones after it to where it ends, so that the segments in
     // view touch, and the line's end stays within reach.
     l.xs = widths != nullptr ? widths->Segments(line) : nullptr;
-    l.fixes = l.xs == nullptr ? &ColumnFixes(line, l.count) : nullptr;
-    Place(l, fromX, toX, [](const TLaidOutSegment&, double, std::size_t) {});
+    if (l.xs == nullptr) {
+      const auto fixes = columnFixes.find(line);
+      l.fixes = fixes != columnFixes.end() ? &fixes->second : nullptr;
+    }
     Place(l, fromX, toX, draw);
   }
 
@@ -396,7 +399,7 @@ struct TLabel::Impl {
     std::size_t start = 0;  // the line's first byte in the caption
     std::size_t count = 0;  // segments
     TSegmentWidths* xs = nullptr;
-    TSegmentWidths* fixes = nullptr;
+    TSegmentWidths* fixes = nullptr;  // by columns: null while every segment laid out fits its columns
   };
   double ColumnX(const TLineAt& l, std::size_t k) {
     const std::size_t from = SegmentStart(l.bytes, k, kLabelSegmentBytes, kLabelCut);
@@ -404,12 +407,20 @@ struct TLabel::Impl {
   }
   // Where segment k starts, were no run mirrored.
   double X(const TLineAt& l, std::size_t k) {
-    return l.xs != nullptr ? l.xs->X(k) : ColumnX(l, k) + l.fixes->X(k);
+    if (l.xs != nullptr) {
+      return l.xs->X(k);
+    }
+    return ColumnX(l, k) + (l.fixes != nullptr ? l.fixes->X(k) : 0.0);
   }
   // The segment at x, so placed.
   std::size_t At(const TLineAt& l, double x) {
     if (l.xs != nullptr) {
       return l.xs->At(x);
+    }
+    if (l.fixes == nullptr) {
+      const auto column = static_cast<qint64>(std::max(0.0, x / columnWidth));
+      const std::size_t byte = Index().ColumnByte(l.start, l.start + l.bytes.size(), column) - l.start;
+      return SegmentOf(l.bytes, byte, kLabelSegmentBytes, kLabelCut);
     }
     // The places only grow from segment to segment: the last one at or left of x is found by halves.
     std::size_t first = 0;
@@ -420,14 +431,24 @@ struct TLabel::Impl {
     return first;
   }
   // Segment k laid out: its advance replaces what was known of it.
-  void LayOutSegment(const TLineAt& l, std::size_t k) {
+  void LayOutSegment(TLineAt& l, std::size_t k) {
     const auto [advance, overhang] = SegmentAdvance(l.line, l.bytes, k);
     if (l.xs != nullptr) {
       if (l.xs->Set(k, advance, overhang)) {
         widths->LineChanged();
         Remeasured();
       }
-    } else if (l.fixes->Set(k, advance - (ColumnX(l, k + 1) - ColumnX(l, k)), overhang)) {
+      return;
+    }
+    const double moved = advance - (ColumnX(l, k + 1) - ColumnX(l, k));
+    if (l.fixes == nullptr) {
+      // Columns that are exact (ASCII in a monospaced font) need no correction.
+      if (std::abs(moved) < 1.0 / 128 && (k + 1 < l.count || overhang < 1.0 / 128)) {
+        return;
+      }
+      l.fixes = &ColumnFixes(l.line, l.count);
+    }
+    if (l.fixes->Set(k, moved, overhang)) {
       const double end = ColumnX(l, l.count) + l.fixes->Width();
       if (end > width) {
         width = end;
@@ -436,7 +457,7 @@ struct TLabel::Impl {
     }
   }
   template <typename Draw>
-  void Place(const TLineAt& l, double fromX, double toX, const Draw& draw) {
+  void Place(TLineAt& l, double fromX, double toX, const Draw& draw) {
     // The runs that go on across segment starts and reach into view: drawn after the rest.
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     for (std::size_t k = At(l, fromX); k < l.count; ++k) {
@@ -464,6 +485,18 @@ struct TLabel::Impl {
     }
     // A run is drawn as Qt draws it whole in a left-to-right line: mirrored within its extent, its
     // first part rightmost. Each part is laid out right to left, so it reads as it does in the whole.
+    // The segments of the runs are laid out and corrected first, then drawn where they stand.
+    for (int pass = 0; pass < 2 && !runs.empty(); ++pass) {
+      PlaceRuns(l, runs, fromX, toX, [&](const TLaidOutSegment& laid, double x, std::size_t from) {
+        if (pass == 1) {
+          draw(laid, x, from);
+        }
+      });
+    }
+  }
+  template <typename Draw>
+  void PlaceRuns(TLineAt& l, const std::vector<std::pair<std::size_t, std::size_t>>& runs, double fromX,
+                 double toX, const Draw& draw) {
     for (const auto& [a, b] : runs) {
       LayOutSegment(l, a);
       LayOutSegment(l, b);
@@ -498,7 +531,7 @@ struct TLabel::Impl {
   }
   // The segments a run that goes on across a start of segment k starts and ends in: the run that goes
   // on from the segment before (its first piece) or the one that goes on into the next (its last).
-  std::pair<std::size_t, std::size_t> Run(const TLineAt& l, std::size_t k, bool firstPiece) {
+  std::pair<std::size_t, std::size_t> Run(TLineAt& l, std::size_t k, bool firstPiece) {
     TSplit& split = Split(l.line, l.bytes, k);
     const bool before = firstPiece ? split.runBefore : split.Pure();
     const bool after = firstPiece ? split.Pure() : split.runAfter;
