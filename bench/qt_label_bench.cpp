@@ -84,6 +84,36 @@ void BM_LabelRepaintInOneLine(benchmark::State& state) {
 
 BENCHMARK(BM_LabelRepaintInOneLine)->ArgName("mixed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A repaint of an 800 x 600 view at a random place of a line of Arabic words and digits, `bytes`
+// long, between left-to-right words: one right-to-left run over many segments, drawn as Qt draws the
+// whole line (its parts mirrored within the run). The first repaint is timed with the rest.
+void BM_LabelRepaintInARightToLeftLine(benchmark::State& state) {
+  const std::string words =
+      "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 123 ";
+  std::string line = "left to right ";
+  while (line.size() < static_cast<std::size_t>(state.range(0))) {
+    line += words;
+  }
+  line += "and left to right again";
+  TLabel label;
+  UseDisplayFont(label);
+  label.SetCaption(TSharedText(std::move(line)));
+  QImage target(800, 600, QImage::Format_ARGB32_Premultiplied);
+  std::uint32_t position = 12345;
+  for (auto _ : state) {
+    const auto range = static_cast<std::uint32_t>(std::max(1, label.width() - 800));
+    position = position * 1103515245u + 12345u;
+    label.render(&target, QPoint(), QRegion(static_cast<int>(position % range), 0, 800, 600));
+    QCoreApplication::processEvents();
+  }
+}
+
+BENCHMARK(BM_LabelRepaintInARightToLeftLine)
+    ->ArgName("bytes")
+    ->Arg(100 << 10)
+    ->Arg(4 << 20)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_LabelFirstPaint)
     ->ArgNames({"mixed", "lines"})
     ->Args({0, 1})

@@ -43,7 +43,7 @@ void TBackgroundIndex::Start(TSharedText text, std::size_t offset, std::optional
             made->index = std::make_shared<TTextIndex>();
             made->index->Build(caption);
           }
-          if (widths.has_value() && !(made->index != nullptr && made->index->Ascii()) &&
+          if (widths.has_value() && (widths->ascii || made->index == nullptr || !made->index->Ascii()) &&
               TLineWidths::ReadsAsText(caption)) {
             made->widths = std::make_shared<TLineWidths>(
                 TLineWidths::Estimate(caption, widths->style, widths->segmentBytes, widths->cut, stop.get()));

@@ -4,7 +4,7 @@
 // the caption is set, it holds the event loop that long. A view that shows the text's first lines
 // needs only those; the whole index (the line count, the longest line) comes back through Finished()
 // on the thread that started it, with the estimated widths of the lines when they were asked for and
-// the text is not all ASCII.
+// the text is not all ASCII in a font that draws ASCII on one grid.
 #pragma once
 
 #include <QFutureWatcher>
@@ -33,6 +33,8 @@ struct TWidthsRequest {
   TLayoutStyle style;
   std::size_t segmentBytes = 0;
   TSegmentCut cut = TSegmentCut::kCluster;
+  // Whether a text of ASCII alone is estimated too (in a font that does not draw it on one grid).
+  bool ascii = false;
 };
 
 class TBackgroundIndex : public QObject {

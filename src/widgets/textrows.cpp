@@ -246,7 +246,7 @@ std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size,
 namespace {
 
 // A line laid out by Qt as the views show it: wrapped anywhere to the style's width (or one row), tab
-// stops every tabStop pixels, left to right, rows on one baseline grid.
+// stops every tabStop pixels, in the style's direction but from the left edge, rows on one baseline grid.
 void LayOut(QTextLayout& layout, const QString& text, const TLayoutStyle& style,
             const QList<QTextLayout::FormatRange>& formats = {}) {
   layout.setText(text);
@@ -257,7 +257,8 @@ void LayOut(QTextLayout& layout, const QString& text, const TLayoutStyle& style,
   QTextOption option;
   option.setWrapMode(style.wrapWidth > 0 ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
   option.setTabStopDistance(style.tabStop);
-  option.setTextDirection(Qt::LeftToRight);
+  option.setTextDirection(style.direction);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
   layout.beginLayout();
@@ -398,7 +399,8 @@ std::unique_ptr<TLaidOutSegment> LayOutSegment(std::string_view segment, const T
                                                const TAsciiFont* ascii) {
   auto out = std::make_unique<TLaidOutSegment>();
   out->style_ = style;
-  if (ascii != nullptr && !segment.empty() && PrintableAsciiText(segment)) {
+  if (ascii != nullptr && style.direction == Qt::LeftToRight && !segment.empty() &&
+      PrintableAsciiText(segment)) {
     out->ascii_ = ascii;
     out->drawn.text = QString::fromLatin1(segment.data(), static_cast<qsizetype>(segment.size()));
     out->drawn.byteAt.resize(segment.size() + 1);

@@ -113,6 +113,9 @@ struct TLayoutStyle {
   double tabStop = 64;
   int lineHeight = 1;
   int ascent = 0;
+  // The paragraph's direction. Right to left is for a part of a right-to-left run laid out alone: it
+  // then shows as it does within the whole run (digits, blanks at its ends), still from its left edge.
+  Qt::LayoutDirection direction = Qt::LeftToRight;
   friend bool operator==(const TLayoutStyle&, const TLayoutStyle&) = default;
 };
 

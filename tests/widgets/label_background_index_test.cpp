@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "displayfont.h"
 #include "repeat.h"
 #include "widgets/label.h"
 #include "widgets/linewidths.h"
@@ -30,6 +31,7 @@ std::string LargeText(std::size_t size, const char* lineBreak) {
 }
 
 // What a label shows of text when it indexes it on the spot (the caption is made ready beforehand).
+// In a monospaced font, so that the width of ASCII text is known from the index alone.
 struct Expected {
   QSize size;
   qint64 lines;
@@ -37,6 +39,7 @@ struct Expected {
 };
 Expected OnTheSpot(const std::string& text) {
   TLabel label;
+  label.setFont(DisplayFont(12));
   TLabel::TKeptCaption kept = TLabel::Prepared(TSharedText(std::string(text)));
   label.SwapCaption(kept);
   return {label.sizeHint(), label.LineCount(), label.LongestLineColumns()};
@@ -54,6 +57,7 @@ TEST(LabelBackgroundIndex, ShowsTheFirstLinesAtOnceAndTheWholeTextWhenIndexed) {
     const std::string text = LargeText(std::size_t{6} << 20, lineBreak);
     const Expected expected = OnTheSpot(text);
     TLabel label;
+    label.setFont(DisplayFont(12));
     label.SetCaption(TSharedText(std::string(text)));
     // Painted at once, from the first lines.
     QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
@@ -70,6 +74,7 @@ TEST(LabelBackgroundIndex, ExactMeasuresWaitForTheWholeIndex) {
   const std::string text = LargeText(std::size_t{5} << 20, "\n");
   const Expected expected = OnTheSpot(text);
   TLabel label;
+  label.setFont(DisplayFont(12));
   label.SetCaption(TSharedText(std::string(text)));
   EXPECT_EQ(label.LineCount(), expected.lines);
   EXPECT_EQ(label.LongestLineColumns(), expected.longest);
@@ -82,6 +87,7 @@ TEST(LabelBackgroundIndex, AReplacedCaptionsIndexIsDropped) {
   const std::string second = LargeText(std::size_t{5} << 20, "\r\n");
   const Expected expected = OnTheSpot(second);
   TLabel label;
+  label.setFont(DisplayFont(12));
   label.SetCaption(TSharedText(std::string(first)));
   label.SetCaption(TSharedText(std::string(second)));
   WaitForSize(label, expected.size);
@@ -107,43 +113,65 @@ QSize Estimated(const std::string& text, const QFont& font) {
   style.font = font;
   style.tabStop = label.CharWidth() * TTextIndex::kTabWidth;
   TLineWidths widths = TLineWidths::Estimate(text, style, TLabel::kSegmentBytes, TLabel::kSegmentCut);
+  TTextIndex index;
+  index.Build(text);
   return {static_cast<int>(std::ceil(widths.Width())) + 2 * TLabel::kMargin,
-          static_cast<int>(std::count(text.begin(), text.end(), '\n') + 1) * label.LineHeight()};
+          static_cast<int>(index.Lines()) * label.LineHeight()};
 }
 
-// A large caption that is not all ASCII: its lines' widths are estimated on the worker, with its index
-// or (a caption indexed beforehand, a new font) on their own, and the label then takes the width they
-// give, as if they had been made on the spot.
-TEST(LabelBackgroundIndex, WidthsOfANonAsciiCaptionComeFromTheWorker) {
+struct WorkerCase {
+  const char* name;
   std::string text;
-  for (int i = 0; text.size() < (std::size_t{5} << 20); ++i) {
-    text += "line " + std::to_string(i) + " \xE4\xB8\xAD\xE6\x96\x87 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
-    text += i == 300 ? Repeat("\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 ", 30000) : std::string();
-    text += "\n";
+  QFont font;
+};
+
+QFont Proportional(int points) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(points);
+  return font;
+}
+
+// A large caption that is not all ASCII, or is ASCII in a font that does not draw it on one grid: its
+// lines' widths are estimated on the worker, with its index or (a caption indexed beforehand, a new
+// font) on their own, and the label then takes the width they give, as if they had been made on the
+// spot. ASCII in a monospaced font is as wide as its columns.
+TEST(LabelBackgroundIndex, WidthsOfALargeCaptionComeFromTheWorker) {
+  std::string mixed;
+  for (int i = 0; mixed.size() < (std::size_t{5} << 20); ++i) {
+    mixed += "line " + std::to_string(i) + " \xE4\xB8\xAD\xE6\x96\x87 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    mixed += i == 300 ? Repeat("\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 ", 30000) : std::string();
+    mixed += "\n";
   }
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setPointSize(12);
-  QFont larger = font;
-  larger.setPointSize(16);
-  const QSize expected = Estimated(text, font);
-  const QSize expectedLarger = Estimated(text, larger);
-  ASSERT_NE(expected.width(), expectedLarger.width());
-  for (const bool prepared : {false, true}) {
-    SCOPED_TRACE(prepared ? "indexed beforehand" : "indexed on the worker");
-    TLabel label;
-    label.setFont(font);
-    if (prepared) {
-      TLabel::TKeptCaption kept = TLabel::Prepared(TSharedText(std::string(text)));
-      label.SwapCaption(kept);
-    } else {
-      label.SetCaption(TSharedText(std::string(text)));
+  const std::string ascii = LargeText(std::size_t{5} << 20, "\n");
+  const WorkerCase cases[] = {
+      {"NotAscii", mixed, DisplayFont(12)},
+      {"AsciiInAProportionalFont", ascii, Proportional(12)},
+      {"AsciiInAMonospacedFont", ascii, DisplayFont(12)},
+  };
+  for (const WorkerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFont larger = c.font;
+    larger.setPointSize(16);
+    const QSize expected = Estimated(c.text, c.font);
+    const QSize expectedLarger = Estimated(c.text, larger);
+    ASSERT_NE(expected.width(), expectedLarger.width());
+    for (const bool prepared : {false, true}) {
+      SCOPED_TRACE(prepared ? "indexed beforehand" : "indexed on the worker");
+      TLabel label;
+      label.setFont(c.font);
+      if (prepared) {
+        TLabel::TKeptCaption kept = TLabel::Prepared(TSharedText(std::string(c.text)));
+        label.SwapCaption(kept);
+      } else {
+        label.SetCaption(TSharedText(std::string(c.text)));
+      }
+      WaitForSize(label, expected);
+      EXPECT_EQ(label.sizeHint(), expected);
+      label.setFont(larger);
+      WaitForSize(label, expectedLarger);
+      EXPECT_EQ(label.sizeHint(), expectedLarger);
     }
-    WaitForSize(label, expected);
-    EXPECT_EQ(label.sizeHint(), expected);
-    label.setFont(larger);
-    WaitForSize(label, expectedLarger);
-    EXPECT_EQ(label.sizeHint(), expectedLarger);
   }
 }
 

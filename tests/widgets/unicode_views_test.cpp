@@ -590,41 +590,69 @@ TEST(LineWidths, EstimatesAreWhatQtsLayoutGives) {
   }
 }
 
+// A font the user may choose that draws ASCII in proportion, not on a grid of columns. Not kerned, so
+// that estimates from single characters are exact; kerning is the subject of a test of its own.
+QFont ProportionalFont() {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(12);
+  font.setKerning(false);
+  return font;
+}
+
+const std::string kLatinWords = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod. ";
+
+struct HugeLineCase {
+  const char* name;
+  std::string text;
+  QFont font;
+};
+
+// The segments as the label cuts a line, each laid out alone by Qt.
+struct ReferenceSegments {
+  ReferenceSegments(const QFont& font, std::string_view line, double tabStop) {
+    const std::size_t count = SegmentCount(line, TLabel::kSegmentBytes);
+    for (std::size_t k = 0; k <= count; ++k) {
+      starts.push_back(SegmentStart(line, k, TLabel::kSegmentBytes, TLabel::kSegmentCut));
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      segments.push_back(
+          std::make_unique<ReferenceLine>(font, line.substr(starts[k], starts[k + 1] - starts[k]), tabStop));
+    }
+  }
+  // The byte drawn x pixels into segment k.
+  std::size_t ByteAt(std::size_t k, double x) const { return starts[k] + segments[k]->ByteAt(x); }
+  std::vector<std::size_t> starts;
+  std::vector<std::unique_ptr<ReferenceLine>> segments;
+};
+
 // A line of over 256 KiB in the label: each of its segments stands where the ones before it end by
 // what the font draws them as, so that neighbours touch (no blank stretch between them, no overlap)
 // whatever the width of the line's characters, and the scroll range reaches the line's end.
 TEST(UnicodeLabel, SegmentsOfAHugeLineTouchAndItsEndIsReached) {
-  const WrapCase cases[] = {
-      {"Cjk", CjkLine(100'000)},
-      {"Emoji", Repeat(kFamily + "|" + kFlag + kThumb + " ", 8'000)},
-      {"Mixed", Repeat(kMixedWords, 8'000)},
-      {"Arabic", Repeat(kArabicWords, 12'000)},
+  const HugeLineCase cases[] = {
+      {"Cjk", CjkLine(100'000), DisplayFont()},
+      {"Emoji", Repeat(kFamily + "|" + kFlag + kThumb + " ", 8'000), DisplayFont()},
+      {"Mixed", Repeat(kMixedWords, 8'000), DisplayFont()},
+      {"AsciiInAProportionalFont", Repeat(kLatinWords, 4'000), ProportionalFont()},
   };
-  for (const WrapCase& c : cases) {
+  for (const HugeLineCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_GT(c.text.size(), std::size_t{256} << 10);
     TScrollBox box;
     box.resize(700, 200);
     auto* label = new TLabel(box.Content());
-    label->setFont(DisplayFont());
+    label->setFont(c.font);
     SKIP_UNLESS_DRAWN(label->font(), c.text.substr(0, 400));
     label->SetAutoSize(true);
     box.SetAlign(label, TAlign::alNone);
     label->SetCaption(c.text);
     box.show();
-    // The segments as the label cuts the line, each laid out alone by Qt, one after the other.
-    const double tabStop = 8 * label->CharWidth();
-    std::vector<std::size_t> starts;
-    std::vector<std::unique_ptr<ReferenceLine>> segments;
+    const ReferenceSegments reference(label->font(), c.text, 8 * label->CharWidth());
+    const std::size_t count = reference.segments.size();
     std::vector<double> xs{0.0};
-    const std::size_t count = SegmentCount(c.text, TLabel::kSegmentBytes);
-    for (std::size_t k = 0; k <= count; ++k) {
-      starts.push_back(SegmentStart(c.text, k, TLabel::kSegmentBytes, TLabel::kSegmentCut));
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-      segments.push_back(std::make_unique<ReferenceLine>(
-          label->font(), std::string_view(c.text).substr(starts[k], starts[k + 1] - starts[k]), tabStop));
-      xs.push_back(xs.back() + segments.back()->Advance());
+    for (const auto& segment : reference.segments) {
+      xs.push_back(xs.back() + segment->Advance());
     }
     QScrollBar* bar = box.horizontalScrollBar();
     // Around a few segments' starts, every half pixel finds the byte drawn there.
@@ -636,8 +664,7 @@ TEST(UnicodeLabel, SegmentsOfAHugeLineTouchAndItsEndIsReached) {
       int wrong = 0;
       for (double x = xs[k] - 30; x < xs[k] + 30; x += 0.5) {
         const std::size_t in = x < xs[k] ? k - 1 : k;
-        const std::size_t expected = starts[in] + segments[in]->ByteAt(x - xs[in]);
-        wrong += label->ByteAt(0, x) == expected ? 0 : 1;
+        wrong += label->ByteAt(0, x) == reference.ByteAt(in, x - xs[in]) ? 0 : 1;
       }
       EXPECT_EQ(wrong, 0);
     }
@@ -650,8 +677,52 @@ TEST(UnicodeLabel, SegmentsOfAHugeLineTouchAndItsEndIsReached) {
     EXPECT_GE(label->width(), xs.back() + 2 * kMargin);
     EXPECT_LE(label->width(), xs.back() + 2 * kMargin + 3);
     EXPECT_EQ(bar->maximum(), label->width() - box.viewport()->width());
-    EXPECT_EQ(label->ByteAt(0, xs.back()),
-              starts[count - 1] + segments.back()->ByteAt(xs.back() - xs[count - 1]));
+    EXPECT_EQ(label->ByteAt(0, xs.back()), reference.ByteAt(count - 1, xs.back() - xs[count - 1]));
+  }
+}
+
+// A huge line before the worker's estimates of its advances are back (nothing here lets the event
+// loop deliver them): the segments the label lays out stand where the one before them ends, however
+// far their columns are from what the font draws, and the end of what it shows stays within reach.
+TEST(UnicodeLabel, BeforeItsEstimatesAHugeLinesSegmentsTouchAndItsEndIsReached) {
+  const HugeLineCase cases[] = {
+      {"Cjk", CjkLine(1'800'000), DisplayFont()},
+      {"Emoji", Repeat(kFamily + "|" + kFlag + kThumb + " ", 130'000), DisplayFont()},
+      {"AsciiInAProportionalFont", Repeat(kLatinWords, 70'000), ProportionalFont()},
+  };
+  for (const HugeLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.text.size(), std::size_t{4} << 20);
+    TLabel label;
+    label.setFont(c.font);
+    SKIP_UNLESS_DRAWN(label.font(), c.text.substr(0, 400));
+    label.SetCaption(TSharedText(std::string(c.text)));
+    const double tabStop = 8 * label.CharWidth();
+    // The end of what is shown: the byte drawn at the far right.
+    const double textWidth = label.sizeHint().width() - 2 * kMargin;
+    const std::size_t shown = label.ByteAt(0, textWidth);
+    ASSERT_GT(shown, TLabel::kSegmentBytes * 4);
+    const ReferenceSegments reference(label.font(), std::string_view(c.text).substr(0, shown), tabStop);
+    const std::size_t count = reference.segments.size();
+    for (const std::size_t k : {std::size_t{1}, std::size_t{2}, count / 2}) {
+      SCOPED_TRACE("segment " + std::to_string(k));
+      // Laid out by a look at the place the previous segment starts at.
+      const double before = label.SegmentX(0, k - 1);
+      label.ByteAt(0, before + 1);
+      const double x = label.SegmentX(0, k);
+      EXPECT_NEAR(x - before, reference.segments[k - 1]->Advance(), 1.0 / 64);
+      int wrong = 0;
+      for (double at = x - 30; at < x + 30; at += 0.5) {
+        const std::size_t in = at < x ? k - 1 : k;
+        wrong += label.ByteAt(0, at) == reference.ByteAt(in, at - (in == k ? x : before)) ? 0 : 1;
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+    // The last segment, laid out, ends within the label's width.
+    const double last = label.SegmentX(0, count - 1);
+    label.ByteAt(0, last + 1);
+    EXPECT_LE(last + reference.segments.back()->Advance(), label.sizeHint().width() - 2 * kMargin + 1);
+    EXPECT_EQ(label.ByteAt(0, label.sizeHint().width()), shown);
   }
 }
 
@@ -697,6 +768,100 @@ TEST(UnicodeLabel, ASegmentLaidOutCorrectsWhereTheNextOneStands) {
     wrong += label->ByteAt(0, x) == starts[in] + segments[in]->ByteAt(x - (in == 0 ? x0 : x1)) ? 0 : 1;
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// Lines with right-to-left runs of several KiB, longer than the label's segments: the label shows them
+// as Qt's layout of the whole line does (a run reversed as a whole, its first part rightmost, digits in
+// it left to right, the left-to-right text around it where it stands), so that each character is
+// found at the place Qt draws it at.
+TEST(UnicodeLabel, LongRightToLeftRunsAreDrawnAsQtDrawsTheWholeLine) {
+  const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ";                  // שלום
+  const std::string arabic = "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ";  // السلام
+  const std::string lead = Repeat("abc def ", 100);
+  const WrapCase cases[] = {
+      {"PureHebrew", Repeat(hebrew, 700)},
+      {"ArabicBetweenLeftToRight", lead + Repeat(kArabicWords, 300) + "xyz end"},
+      {"DigitsInTheRun", lead + Repeat(arabic + "123 ", 400) + "xyz"},
+      {"TwoRunsAndBrackets",
+       lead + "(" + Repeat(hebrew + arabic, 200) + ") mid " + Repeat(arabic, 400) + ".end"},
+      {"RunStartsTheLine", Repeat(arabic, 500) + "tail text"},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.text.size(), 3 * TLabel::kSegmentBytes);
+    TLabel label;
+    label.setFont(DisplayFont());
+    SKIP_UNLESS_DRAWN(label.font(), c.text.substr(0, 600));
+    label.SetCaption(c.text);
+    const ReferenceLine reference(label.font(), c.text, 8 * label.CharWidth());
+    const QTextLine line = reference.layout.lineAt(0);
+    // A few hundred characters, spread over the line, each looked up a quarter into its glyph (nearest
+    // its left edge, whichever way its script runs).
+    const int size = static_cast<int>(reference.drawn.text.size());
+    const int step = std::max(1, size / 400);
+    int looked = 0;
+    int wrong = 0;
+    for (int i = 0; i < size; i += step) {
+      QRectF glyph;
+      for (const QGlyphRun& run : reference.layout.glyphRuns(i, 1)) {
+        glyph |= run.boundingRect();
+      }
+      if (glyph.width() < 2) {
+        continue;  // a blank: nothing drawn
+      }
+      const double x = glyph.left() + glyph.width() / 4;
+      const std::size_t expected = reference.ByteAt(x);
+      const std::size_t found = label.ByteAt(0, x);
+      wrong += found == expected ? 0 : 1;
+      if (found != expected && wrong < 4) {
+        ADD_FAILURE() << "character " << i << " at x " << x << ": byte " << found << ", Qt draws byte "
+                      << expected;
+      }
+      ++looked;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << looked;
+    EXPECT_GT(looked, 100);
+    // The line's ends are where Qt puts them.
+    EXPECT_NEAR(label.sizeHint().width() - 2 * kMargin, line.naturalTextWidth(), 2);
+  }
+}
+
+// A right-to-left line of over 256 KiB, placed by estimates: it reads right to left across the whole
+// line, its start at the right end and its end at the left, and across the starts of its segments (in
+// view, laid out) the bytes drawn go on without a jump (each found where it is drawn).
+TEST(UnicodeLabel, AHugeRightToLeftLineReadsRightToLeftThroughout) {
+  const std::string text = Repeat(kArabicWords, 12'000);
+  TLabel label;
+  label.setFont(DisplayFont());
+  SKIP_UNLESS_DRAWN(label.font(), text.substr(0, 600));
+  label.SetCaption(text);
+  const double width = label.sizeHint().width() - 2 * kMargin;
+  EXPECT_GT(label.ByteAt(0, 1), text.size() - kArabicWords.size());
+  // Past the run at the right end, the line's last blank: a blank at the end of a line stands apart.
+  EXPECT_LT(label.ByteAt(0, width - 2 * label.CharWidth()), kArabicWords.size());
+  const std::size_t count = SegmentCount(text, TLabel::kSegmentBytes);
+  for (const std::size_t k : {std::size_t{1}, count / 2, count - 1}) {
+    SCOPED_TRACE("segment " + std::to_string(k));
+    const std::size_t seam = SegmentStart(text, k, TLabel::kSegmentBytes, TLabel::kSegmentCut);
+    // Where the seam is drawn: found by halves, as the bytes fall while x grows.
+    double left = 0;
+    double right = width;
+    while (right - left > 0.25) {
+      const double middle = (left + right) / 2;
+      (label.ByteAt(0, middle) >= seam ? left : right) = middle;
+    }
+    std::size_t previous = label.ByteAt(0, left - 40);
+    int rising = 0;
+    std::size_t largestStep = 0;
+    for (double x = left - 40; x < left + 40; x += 0.5) {
+      const std::size_t at = label.ByteAt(0, x);
+      rising += at > previous ? 1 : 0;
+      largestStep = std::max(largestStep, previous - std::min(previous, at));
+      previous = at;
+    }
+    EXPECT_EQ(rising, 0);
+    EXPECT_LT(largestStep, 16u);  // a word at most, never a segment's bytes
+  }
 }
 
 }  // namespace
