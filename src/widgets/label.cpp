@@ -401,10 +401,17 @@ struct TLabel::Impl {
     std::size_t count = 0;  // segments
     TSegmentWidths* xs = nullptr;
     TSegmentWidths* fixes = nullptr;  // by columns: null while every segment laid out fits its columns
+    // The column places of the last two segments asked for (each a seek through the text index): a
+    // segment's start and end are asked for again and again while it is placed and corrected.
+    mutable std::array<std::pair<std::size_t, double>, 2> columnXs{{{kUnknown, 0.0}, {kUnknown, 0.0}}};
   };
   double ColumnX(const TLineAt& l, std::size_t k) {
-    const std::size_t from = SegmentStart(l.bytes, k, kLabelSegmentBytes, kLabelCut);
-    return static_cast<double>(Index().Columns(l.start, l.start + from)) * columnWidth;
+    std::pair<std::size_t, double>& kept = l.columnXs[k & 1];
+    if (kept.first != k) {
+      const std::size_t from = SegmentStart(l.bytes, k, kLabelSegmentBytes, kLabelCut);
+      kept = {k, static_cast<double>(Index().Columns(l.start, l.start + from)) * columnWidth};
+    }
+    return kept.second;
   }
   // Where segment k starts, were no run mirrored.
   double X(const TLineAt& l, std::size_t k) {
