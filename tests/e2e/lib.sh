@@ -357,6 +357,25 @@ e2e_clipboard_get() {
   timeout 5 xclip -o -selection clipboard -t "$1" >"$2" 2>/dev/null
 }
 
+# e2e_window_pixels ID FILE: what window ID shows on the screen, its pixels, into FILE (window_pixels,
+# which ctest names in E2E_WINDOW_PIXELS).
+e2e_window_pixels() {
+  "${E2E_WINDOW_PIXELS:?E2E_WINDOW_PIXELS names the window_pixels tool built with the tests}" "$1" "$2"
+}
+# e2e_window_settled ID FILE: once window ID's program has handled every event before a _NET_WM_PING
+# (and so painted what they changed), what the window shows, into FILE.
+e2e_window_settled() {
+  "$(dirname "$E2E_PROGRAM")/clipboard_peer" ping "$1" $((E2E_TIMEOUT * 1000)) >/dev/null ||
+    e2e_fail "the window did not answer _NET_WM_PING"
+  e2e_window_pixels "$1" "$2"
+}
+# e2e_wait_window_changes ID FILE DESCRIPTION: waits until window ID shows other pixels than FILE holds
+# (taken with e2e_window_pixels while nothing was due to change in it).
+e2e_wait_window_changes() {
+  e2e_wait_until "$E2E_TIMEOUT" "$3" _e2e_window_shows_other_than "$1" "$2"
+}
+_e2e_window_shows_other_than() { e2e_window_pixels "$1" "$E2E_TMP/now.ppm" && ! cmp -s "$2" "$E2E_TMP/now.ppm"; }
+
 # Left click at X,Y relative to window ID.
 e2e_click() {
   xdotool mousemove --window "$1" "$2" "$3" click 1

@@ -61,21 +61,18 @@ expect_clipboard() { # DESCRIPTION CHECK ARGS...
 click_first_row() { e2e_click "$main" 40 5; }
 press() { xdotool key "$1"; }
 
-# Offers FILE as TYPE through xclip and waits until the program has captured it. The program learns of
-# the new owner before it sees the click that follows, so the click's recall of the first row (which
-# takes the clipboard from xclip, and so ends it) comes after the capture.
+# Offers FILE as TYPE through xclip once the window has settled, waits until the program has captured it
+# (the list shows it: the window shows other pixels), then recalls the first entry, which takes the
+# clipboard from xclip and so ends it. A recall before the program had read the offered content would
+# end it unread.
 offer_and_wait_for_capture() {
   local type=$1 file=$2
+  e2e_window_settled "$main" "$E2E_TMP/before.ppm"
   e2e_clipboard_set "$type" "$file"
-  local owner=$E2E_CLIP_PID deadline=$((SECONDS + E2E_TIMEOUT))
-  while kill -0 "$owner" 2>/dev/null; do
-    ((SECONDS < deadline)) || e2e_fail "the program did not capture the $type offered by xclip"
-    click_first_row
-    e2e_poll 1 _e2e_gone "$owner" || true
-  done
+  e2e_wait_window_changes "$main" "$E2E_TMP/before.ppm" "the list to show the $type offered by xclip"
+  click_first_row
   expect_clipboard "the recall of the first entry after capturing $type" clipboard_is_text "$data/seed.txt"
 }
-_e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # --- run ------------------------------------------------------------------------------------------------
 # The clipboard holds the seed text before the start: joining the viewer chain captures it as the first

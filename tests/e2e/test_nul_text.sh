@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Another program's text with NUL and other control bytes in it is taken whole: xclip offers it, the
 # program captures it into its history list, and selecting the entry puts every byte back onto the
-# clipboard, where xclip reads it (the same pattern of capture and recall as test_clipboard.sh).
+# clipboard, where xclip reads it.
 source "$(dirname "$0")/lib.sh" "$1"
 
 MAIN='^Sarvento - Clipboard Display$'
@@ -21,22 +21,22 @@ expect_clipboard() { # DESCRIPTION FILE
   e2e_poll "$E2E_TIMEOUT" clipboard_is_text "$2" ||
     e2e_fail "after $1 the clipboard holds $(od -An -c "$E2E_TMP/out.txt" | tr -s ' \n' ' ')"
 }
-_e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
 
-e2e_clipboard_set UTF8_STRING "$data/seed.txt"
 e2e_start_program
 main=$(e2e_wait_window "$MAIN")
 
-# Offered by xclip; a click on the first row recalls the seed, which ends xclip once the program has
-# captured the text (the program learns of the new owner before it sees the click).
+# Each text is offered by an xclip once the window has settled, and counts as captured once the list
+# shows it (the window shows other pixels). A click that recalled the seed before the program had read
+# the offered text would take the clipboard from xclip and so end the text unread.
+e2e_window_settled "$main" "$E2E_TMP/empty.ppm"
+e2e_clipboard_set UTF8_STRING "$data/seed.txt"
+e2e_wait_window_changes "$main" "$E2E_TMP/empty.ppm" "the list to show the seed"
+e2e_window_settled "$main" "$E2E_TMP/seed.ppm"
 e2e_clipboard_set UTF8_STRING "$data/nul.txt"
-owner=$E2E_CLIP_PID
-deadline=$((SECONDS + E2E_TIMEOUT))
-while kill -0 "$owner" 2>/dev/null; do
-  ((SECONDS < deadline)) || e2e_fail "the program did not capture the text offered by xclip"
-  e2e_click "$main" 40 5
-  e2e_poll 1 _e2e_gone "$owner" || true
-done
+e2e_wait_window_changes "$main" "$E2E_TMP/seed.ppm" "the list to show the text with NUL bytes"
+
+# A click on the first row recalls the seed.
+e2e_click "$main" 40 5
 expect_clipboard "the recall of the seed" "$data/seed.txt"
 
 xdotool key Down
