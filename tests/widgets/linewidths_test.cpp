@@ -117,6 +117,9 @@ TEST(LineWidths, AnEstimateStopsWhenAskedTo) {
 // What is estimated: text in any script, with tabs, a few NULs or a stray 8-bit byte; not bytes that
 // only read as text, whose estimate would load a fallback font for nearly every script.
 constexpr std::size_t kSize = std::size_t{3} << 20;
+// A line with a NUL and another control character in it (the literal holds the NUL, a string of it would
+// end there).
+constexpr char kControlsLine[] = "NUL[\0] SOH[\x01] end of the line\r\n";
 
 TEST(LineWidths, OnlyWhatReadsAsTextIsEstimated) {
   const auto repeated = [](const std::string& unit, std::size_t size = kSize) {
@@ -147,7 +150,7 @@ TEST(LineWidths, OnlyWhatReadsAsTextIsEstimated) {
                 "e\xCC\x81 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 ABC|\n"),
        true},
       {"a NUL and a control character in each line",
-       repeated(std::string("NUL[\0] SOH[\x01] end of the line\r\n", 33)), true},
+       repeated(std::string(kControlsLine, sizeof kControlsLine - 1)), true},
       {"Latin-1 French", repeated("Le caf\xE9 de l'\xE9l\xE8ve est pr\xEAt \xE0 midi. "), true},
       {"one long line of CJK", repeated("\xE4\xB8\xAD"), true},
       {"random bytes", random, false},
