@@ -93,40 +93,8 @@ TStrong StrongAt(std::string_view text, std::size_t pos) {
   }
 }
 
-std::size_t PreviousCodePoint(std::string_view text, std::size_t pos) {
-  do {
-    --pos;
-  } while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80);
-  return pos;
-}
-
 // Bytes looked at, each way, to tell whether a place lies inside a right-to-left run.
 constexpr std::size_t kRunLook = 1024;
-
-// Whether byte pos of a left-to-right line lies inside a run of right-to-left text, as Qt resolves
-// the line's levels: right-to-left text before it (blanks and digits aside) and right-to-left text or
-// digits after it, before any left-to-right letter.
-bool InsideRightToLeftRun(std::string_view line, std::size_t pos) {
-  if (pos == 0 || pos >= line.size()) {
-    return false;
-  }
-  TStrong before = TStrong::kNone;
-  for (std::size_t p = pos; p > 0 && pos - p < kRunLook && before == TStrong::kNone;) {
-    p = PreviousCodePoint(line, p);
-    const TStrong s = StrongAt(line, p);
-    before = s == TStrong::kNumber ? TStrong::kNone : s;
-  }
-  if (before != TStrong::kRight) {
-    return false;
-  }
-  for (std::size_t q = pos; q < line.size() && q - pos < kRunLook; q += DecodeAt(line, q).length) {
-    const TStrong s = StrongAt(line, q);
-    if (s != TStrong::kNone) {
-      return s != TStrong::kLeft;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -543,22 +511,22 @@ struct TLabel::Impl {
     TSplit& split = Split(l.line, l.bytes, k);
     const bool before = firstPiece ? split.runBefore : split.Pure();
     const bool after = firstPiece ? split.Pure() : split.runAfter;
+    // (A split stays where it is in the map while others are added.)
     if (before && split.runFirst == kUnknown) {
       std::size_t j = k;
       do {
         --j;
       } while (j > 0 && k - j < kRunSegments && Split(l.line, l.bytes, j).Pure());
-      Split(l.line, l.bytes, k).runFirst = j;
+      split.runFirst = j;
     }
     if (after && split.runLast == kUnknown) {
       std::size_t j = k;
       do {
         ++j;
       } while (j + 1 < l.count && j - k < kRunSegments && Split(l.line, l.bytes, j).Pure());
-      Split(l.line, l.bytes, k).runLast = j;
+      split.runLast = j;
     }
-    const TSplit& found = Split(l.line, l.bytes, k);
-    return {before ? found.runFirst : k, after ? found.runLast : k};
+    return {before ? split.runFirst : k, after ? split.runLast : k};
   }
   TSplit& Split(qint64 line, std::string_view bytes, std::size_t k) {
     const auto found = splits.find({line, k});
@@ -571,8 +539,8 @@ struct TLabel::Impl {
   }
   static TSplit SplitOf(std::string_view line, std::size_t from, std::size_t to) {
     TSplit split;
-    split.runBefore = InsideRightToLeftRun(line, from);
-    split.runAfter = InsideRightToLeftRun(line, to);
+    split.runBefore = InsideRightToLeftRun(line, from, kRunLook);
+    split.runAfter = InsideRightToLeftRun(line, to, kRunLook);
     const auto add = [&split](std::size_t start, std::size_t end, bool run) {
       if (end > start) {
         split.pieces[static_cast<std::size_t>(split.count++)] = {start, end, run};
@@ -598,7 +566,7 @@ struct TLabel::Impl {
       // The run starts at the first right-to-left letter after the last left-to-right one.
       std::size_t q = middle;
       for (std::size_t p = to; p > middle;) {
-        p = PreviousCodePoint(line, p);
+        p = PreviousStart(line, p);
         if (StrongAt(line, p) == TStrong::kLeft) {
           q = p;
           break;
@@ -629,11 +597,7 @@ struct TLabel::Impl {
     return {advance, overhang};
   }
   TSegmentWidths& ColumnFixes(qint64 line, std::size_t count) {
-    auto found = columnFixes.find(line);
-    if (found == columnFixes.end()) {
-      found = columnFixes.emplace(line, TSegmentWidths(std::vector<std::int64_t>(count, 0))).first;
-    }
-    return found->second;
+    return columnFixes.try_emplace(line, std::vector<std::int64_t>(count, 0)).first->second;
   }
 };
 

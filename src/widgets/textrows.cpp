@@ -79,9 +79,6 @@ bool Extends(char32_t cp) {
   }
 }
 
-namespace {
-
-// The start of the code point before `pos` (pos > 0).
 std::size_t PreviousStart(std::string_view text, std::size_t pos) {
   std::size_t back = pos - 1;
   while (back > 0 && pos - back < 4 && IsUtf8Continuation(text[back])) {
@@ -89,8 +86,6 @@ std::size_t PreviousStart(std::string_view text, std::size_t pos) {
   }
   return DecodeAt(text, back).length == pos - back ? back : pos - 1;
 }
-
-}  // namespace
 
 std::size_t ClusterStartBefore(std::string_view line, std::size_t pos) {
   pos = std::min(pos, line.size());
@@ -180,37 +175,47 @@ QChar::Direction DirectionAt(std::string_view text, std::size_t pos) {
   return QChar::direction(DecodeAt(text, pos).codePoint);
 }
 
-}  // namespace
-
-std::size_t OutsideRightToLeftRun(std::string_view line, std::size_t pos, std::size_t window) {
+// Whether the nearest strong character before `pos`, within `window` bytes, is a right-to-left one.
+bool RightToLeftBefore(std::string_view line, std::size_t pos, std::size_t window) {
   const std::size_t least = pos - std::min(pos, window);
-  // The strong character before the cut: none, or a left-to-right one, and the cut is outside.
-  std::size_t p = pos;
-  bool rightToLeftBefore = false;
-  while (p > least) {
+  for (std::size_t p = pos; p > least;) {
     p = PreviousStart(line, p);
     const QChar::Direction d = DirectionAt(line, p);
-    if (d == QChar::DirL) {
-      return pos;
-    }
-    if (RightToLeft(d)) {
-      rightToLeftBefore = true;
-      break;
+    if (d == QChar::DirL || RightToLeft(d)) {
+      return RightToLeft(d);
     }
   }
-  if (!rightToLeftBefore) {
-    return pos;
-  }
-  // After the cut, the first strong character or number: digits after right-to-left text go with it.
+  return false;
+}
+
+// What comes first from `pos` on, within `window` bytes: a left-to-right letter, a right-to-left one
+// or a digit (digits after right-to-left text go with it), or neither.
+enum class TAfter { kNothing, kLeftToRight, kRightToLeft };
+TAfter FirstAfter(std::string_view line, std::size_t pos, std::size_t window) {
   for (std::size_t q = pos; q < line.size() && q < pos + window; q += DecodeAt(line, q).length) {
     const QChar::Direction d = DirectionAt(line, q);
     if (d == QChar::DirL) {
-      return pos;
+      return TAfter::kLeftToRight;
     }
     if (RightToLeft(d) || d == QChar::DirEN || d == QChar::DirAN) {
-      break;
+      return TAfter::kRightToLeft;
     }
   }
+  return TAfter::kNothing;
+}
+
+}  // namespace
+
+bool InsideRightToLeftRun(std::string_view line, std::size_t pos, std::size_t window) {
+  return RightToLeftBefore(line, pos, window) && FirstAfter(line, pos, window) == TAfter::kRightToLeft;
+}
+
+std::size_t OutsideRightToLeftRun(std::string_view line, std::size_t pos, std::size_t window) {
+  // A cut that may lie in a run is moved, also where nothing strong follows within the window.
+  if (!RightToLeftBefore(line, pos, window) || FirstAfter(line, pos, window) == TAfter::kLeftToRight) {
+    return pos;
+  }
+  const std::size_t least = pos - std::min(pos, window);
   // Inside a run: back to just before the nearest left-to-right letter; in a run that the window does
   // not get out of, between two words, after the blank nearest the cut.
   std::size_t afterBlank = std::string_view::npos;

@@ -101,6 +101,12 @@ std::size_t SegmentStart(std::string_view line, std::size_t k, std::size_t size 
 // The segment that holds byte `byte` (the line's end is in the last segment).
 std::size_t SegmentOf(std::string_view line, std::size_t byte, std::size_t size = kSegmentBytes,
                       TSegmentCut cut = TSegmentCut::kCluster);
+// The start of the code point before `pos` (pos > 0).
+std::size_t PreviousStart(std::string_view text, std::size_t pos);
+// Whether byte `pos` of a left-to-right line lies inside a run of right-to-left text, as Qt resolves the
+// line's levels: the nearest strong character before it is a right-to-left one, and after it a
+// right-to-left letter or a digit comes before any left-to-right letter, each within `window` bytes.
+bool InsideRightToLeftRun(std::string_view line, std::size_t pos, std::size_t window);
 // A cut at `pos` (a grapheme cluster's start) moved back, by at most `window` bytes, to where it does
 // not fall inside a run of right-to-left text of a left-to-right line: before a left-to-right letter;
 // where none lies within the window, after the nearest blank, so that no word is cut; where there is
