@@ -459,6 +459,59 @@ TEST(SegmentCut, MovesOutOfRightToLeftRuns) {
   }
 }
 
+// Qt's layout of one line of text alone, not wrapped, tab stops `tabStop` apart.
+struct ReferenceLine {
+  ReferenceLine(const QFont& font, std::string_view text, double tabStop)
+      : drawn(DrawnText(text)), layout(drawn.text, font) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setTabStopDistance(tabStop);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1.0e6);
+    layout.endLayout();
+  }
+  double Advance() const { return layout.lineAt(0).horizontalAdvance(); }
+  // The byte nearest to x, as the views find it.
+  std::size_t ByteAt(double x) const {
+    return drawn
+        .byteAt[static_cast<std::size_t>(layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters))];
+  }
+  TDrawnText drawn;
+  QTextLayout layout;
+};
+
+// How a label draws the characters [from, to) of its line 0 (every step-th; blanks draw nothing):
+// each looked up a quarter into its glyph in Qt's layout of the whole line (nearest the glyph's left
+// edge, whichever way its script runs) must be the one the label draws there. The first few wrong
+// ones are reported; gives how many were looked at.
+int ExpectCharactersWhereQtDrawsThem(const TLabel& label, const ReferenceLine& reference, int from, int to,
+                                     int step = 1) {
+  int looked = 0;
+  int wrong = 0;
+  for (int i = from; i < to; i += step) {
+    QRectF glyph;
+    for (const QGlyphRun& run : reference.layout.glyphRuns(i, 1)) {
+      glyph |= run.boundingRect();
+    }
+    if (glyph.width() < 2) {
+      continue;
+    }
+    const double x = glyph.left() + glyph.width() / 4;
+    const std::size_t expected = reference.ByteAt(x);
+    const std::size_t found = label.ByteAt(0, x);
+    wrong += found == expected ? 0 : 1;
+    if (found != expected && wrong < 4) {
+      ADD_FAILURE() << "character " << i << " at x " << x << ": byte " << found << ", Qt draws byte "
+                    << expected;
+    }
+    ++looked;
+  }
+  EXPECT_EQ(wrong, 0) << "of " << looked;
+  return looked;
+}
+
 struct RunCase {
   const char* name;
   std::string text;
@@ -484,53 +537,13 @@ TEST(UnicodeLabel, RightToLeftRunsAcrossSegmentsKeepTheirDisplayOrder) {
     SKIP_UNLESS_DRAWN(label.font(), c.run);
     label.SetAutoSize(true);
     label.SetCaption(c.text);
-    const TDrawnText drawn = DrawnText(c.text);
-    QTextLayout reference(drawn.text, label.font());
-    LayOutReference(reference, 1.0e6, QTextOption::NoWrap);
-    const QTextLine line = reference.lineAt(0);
-    const int from = drawn.Position(c.text.find(c.run));
-    const int to = drawn.Position(c.text.find(c.run) + c.run.size());
-    int looked = 0;
-    for (int i = from; i < to; ++i) {
-      QRectF glyph;
-      for (const QGlyphRun& run : reference.glyphRuns(i, 1)) {
-        glyph |= run.boundingRect();
-      }
-      if (glyph.width() < 2) {
-        continue;  // a blank: nothing drawn
-      }
-      // A quarter into the glyph: nearest to its left edge, whichever way its script runs.
-      const double x = glyph.left() + glyph.width() / 4;
-      const int cursor = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
-      EXPECT_EQ(label.ByteAt(0, x), drawn.byteAt[static_cast<std::size_t>(cursor)]) << "character " << i;
-      ++looked;
-    }
+    const ReferenceLine reference(label.font(), c.text, 8 * label.CharWidth());
+    const int from = reference.drawn.Position(c.text.find(c.run));
+    const int to = reference.drawn.Position(c.text.find(c.run) + c.run.size());
+    const int looked = ExpectCharactersWhereQtDrawsThem(label, reference, from, to);
     EXPECT_GT(looked, (to - from) / 2);
   }
 }
-
-// Qt's layout of one line of text alone, not wrapped, tab stops `tabStop` apart.
-struct ReferenceLine {
-  ReferenceLine(const QFont& font, std::string_view text, double tabStop)
-      : drawn(DrawnText(text)), layout(drawn.text, font) {
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight);
-    option.setTabStopDistance(tabStop);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    layout.createLine().setLineWidth(1.0e6);
-    layout.endLayout();
-  }
-  double Advance() const { return layout.lineAt(0).horizontalAdvance(); }
-  // The byte nearest to x, as the views find it.
-  std::size_t ByteAt(double x) const {
-    return drawn
-        .byteAt[static_cast<std::size_t>(layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters))];
-  }
-  TDrawnText drawn;
-  QTextLayout layout;
-};
 
 const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
 const std::string kFlag = "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5";
@@ -794,35 +807,11 @@ TEST(UnicodeLabel, LongRightToLeftRunsAreDrawnAsQtDrawsTheWholeLine) {
     SKIP_UNLESS_DRAWN(label.font(), c.text.substr(0, 600));
     label.SetCaption(c.text);
     const ReferenceLine reference(label.font(), c.text, 8 * label.CharWidth());
-    const QTextLine line = reference.layout.lineAt(0);
-    // A few hundred characters, spread over the line, each looked up a quarter into its glyph (nearest
-    // its left edge, whichever way its script runs).
+    // A few hundred characters, spread over the line.
     const int size = static_cast<int>(reference.drawn.text.size());
-    const int step = std::max(1, size / 400);
-    int looked = 0;
-    int wrong = 0;
-    for (int i = 0; i < size; i += step) {
-      QRectF glyph;
-      for (const QGlyphRun& run : reference.layout.glyphRuns(i, 1)) {
-        glyph |= run.boundingRect();
-      }
-      if (glyph.width() < 2) {
-        continue;  // a blank: nothing drawn
-      }
-      const double x = glyph.left() + glyph.width() / 4;
-      const std::size_t expected = reference.ByteAt(x);
-      const std::size_t found = label.ByteAt(0, x);
-      wrong += found == expected ? 0 : 1;
-      if (found != expected && wrong < 4) {
-        ADD_FAILURE() << "character " << i << " at x " << x << ": byte " << found << ", Qt draws byte "
-                      << expected;
-      }
-      ++looked;
-    }
-    EXPECT_EQ(wrong, 0) << "of " << looked;
-    EXPECT_GT(looked, 100);
+    EXPECT_GT(ExpectCharactersWhereQtDrawsThem(label, reference, 0, size, std::max(1, size / 400)), 100);
     // The line's ends are where Qt puts them.
-    EXPECT_NEAR(label.sizeHint().width() - 2 * kMargin, line.naturalTextWidth(), 2);
+    EXPECT_NEAR(label.sizeHint().width() - 2 * kMargin, reference.layout.lineAt(0).naturalTextWidth(), 2);
   }
 }
 
